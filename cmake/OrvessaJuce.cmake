@@ -1,0 +1,35 @@
+# Settings every JUCE-using target of the project shares. Debian's JUCE is
+# de-bundled; curl, WebKit and GTK stay out of every build.
+set(ORVESSA_JUCE_DEFINITIONS
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_MP3AUDIOFORMAT=0
+    JUCE_USE_LAME_AUDIO_FORMAT=0
+    JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+
+# orvessa_juce_library(<target> MODULES <juce modules...> [DEFINITIONS <defs...>])
+# A static library that holds one compiled copy of the given JUCE modules for
+# the project's own programs and tests (not for the plug-ins, which compile
+# their own). Consumers get the include paths and definitions.
+function(orvessa_juce_library target)
+    cmake_parse_arguments(ARG "" "" "MODULES;DEFINITIONS" ${ARGN})
+    add_library(${target} STATIC)
+    set(mods)
+    foreach(m IN LISTS ARG_MODULES)
+        list(APPEND mods juce::${m})
+    endforeach()
+    target_link_libraries(${target}
+        PRIVATE ${mods}
+        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+    target_compile_definitions(${target}
+        PUBLIC ${ORVESSA_JUCE_DEFINITIONS} ${ARG_DEFINITIONS}
+        INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    target_include_directories(${target}
+        INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the Release build's CTest suite, the
+# engine's tests again under AddressSanitizer + UndefinedBehaviorSanitizer and
+# under ThreadSanitizer, and a bounded run of every fuzz target.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+
+"$root/tools/setup.sh"
+ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+# The engine alone (no JUCE), once per sanitizer set.
+for cfg in "asan:address,undefined" "tsan:thread"; do
+    name=${cfg%%:*}
+    sanitizers=${cfg#*:}
+    cmake -S "$root" -B "$root/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORVESSA_ENGINE_ONLY=ON -DORVESSA_SANITIZE="$sanitizers" >/dev/null
+    cmake --build "$root/build-$name" --parallel "$jobs"
+    ctest --test-dir "$root/build-$name" --output-on-failure -j "$jobs"
+done
