@@ -9,12 +9,12 @@ jobs=$(nproc)
 "$root/tools/setup.sh"
 ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
-# The engine alone (no JUCE), once per sanitizer set.
+# Everything that builds without JUCE, once per sanitizer set.
 for cfg in "asan:address,undefined" "tsan:thread"; do
     name=${cfg%%:*}
     sanitizers=${cfg#*:}
     cmake -S "$root" -B "$root/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DORVESSA_ENGINE_ONLY=ON -DORVESSA_SANITIZE="$sanitizers" >/dev/null
+        -DORVESSA_WITHOUT_JUCE=ON -DORVESSA_SANITIZE="$sanitizers" >/dev/null
     cmake --build "$root/build-$name" --parallel "$jobs"
     ctest --test-dir "$root/build-$name" --output-on-failure -j "$jobs"
 done
