@@ -1,5 +1,9 @@
 #include "tools/PluginHost.h"
 
+#include "pluginterfaces/vst2.x/aeffectx.h"
+
+#include <cstring>
+
 namespace
 {
 /** The VST3 and VST2 formats, in a manager that lives as long as the process
@@ -71,7 +75,11 @@ std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& path, double
     juce::String message;
     auto instance = formatManager().createPluginInstance(description, sampleRate, blockSize, message);
     if (instance == nullptr)
+    {
         error = message.isNotEmpty() ? message : "could not create " + path;
+        return nullptr;
+    }
+    instance->prepareToPlay(sampleRate, blockSize);
     return instance;
 }
 
@@ -94,16 +102,59 @@ juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& processor, co
     return nullptr;
 }
 
-float normalisedForPlainText(const juce::AudioProcessorParameter& parameter, const juce::String& plainText)
+void* vst2Effect(juce::AudioPluginInstance& instance)
+{
+    if (instance.getPluginDescription().pluginFormatName != "VST")
+        return nullptr;
+    return instance.getPlatformSpecificData();
+}
+
+juce::String textForValue(juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter,
+                          float normalised)
+{
+    if (auto* effect = static_cast<AEffect*>(vst2Effect(instance)))
+    {
+        char text[1025] = {};
+        if (effect->dispatcher(effect, effVendorSpecific, effGetParamDisplay, parameter.getParameterIndex(), text,
+                               normalised)
+            == 0xbeef)
+            return juce::String::fromUTF8(text);
+    }
+    return parameter.getText(normalised, 1024);
+}
+
+bool valueForText(juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter,
+                  const juce::String& text, float& normalised)
+{
+    if (auto* effect = static_cast<AEffect*>(vst2Effect(instance)))
+    {
+        const int index = parameter.getParameterIndex();
+        const float previous = effect->getParameter(effect, index);
+        juce::MemoryBlock utf8(text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+        if (effect->dispatcher(effect, effString2Parameter, index, 0, utf8.getData(), 0.0f) == 0)
+            return false;
+        normalised = effect->getParameter(effect, index);
+        effect->setParameter(effect, index, previous);
+        return true;
+    }
+    normalised = parameter.getValueForText(text);
+    return true;
+}
+
+float normalisedForPlainText(juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter,
+                             const juce::String& plainText)
 {
     double plain = 0.0;
     if (!parseNumber(plainText, plain))
-        return parameter.getValueForText(plainText.trim());
+    {
+        float normalised = 0.0f;
+        return valueForText(instance, parameter, plainText.trim(), normalised) ? normalised : parameter.getValue();
+    }
 
     double lo = 0.0, hi = 1.0;
     double textLo = 0.0, textHi = 0.0;
-    if (parseNumber(parameter.getText(0.0f, 1024), textLo) && parseNumber(parameter.getText(1.0f, 1024), textHi)
-        && textHi != textLo)
+    if (parseNumber(textForValue(instance, parameter, 0.0f), textLo)
+        && parseNumber(textForValue(instance, parameter, 1.0f), textHi) && textHi != textLo)
     {
         lo = textLo;
         hi = textHi;
@@ -111,9 +162,10 @@ float normalisedForPlainText(const juce::AudioProcessorParameter& parameter, con
     return (float) juce::jlimit(0.0, 1.0, (plain - lo) / (hi - lo));
 }
 
-void setPlainValue(juce::AudioProcessorParameter& parameter, const juce::String& plainText)
+void setPlainValue(juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter,
+                   const juce::String& plainText)
 {
-    parameter.setValueNotifyingHost(normalisedForPlainText(parameter, plainText));
+    parameter.setValueNotifyingHost(normalisedForPlainText(instance, parameter, plainText));
 }
 
 void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize,
