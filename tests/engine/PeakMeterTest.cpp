@@ -171,7 +171,7 @@ TEST(PeakMeter, InitLimitsTheChannelCount)
 // One thread processes as the audio thread does, another reads and clears as
 // the VU meter does. Spikes of distinct heights are written one at a time on
 // both channels; the writer goes on with quiet blocks until the reader has
-// reported the spike on channel 0, so a lost spike stalls the writer (and
+// reported the spike on both, so a lost spike stalls the writer (and
 // fails the test), and the reports show whether a spike came back twice.
 // Every spike must be in the first reading that begins after the spike's
 // block was processed, or in an earlier one. The sample counts taken must add
@@ -185,7 +185,7 @@ TEST(PeakMeterThreads, ReaderTakesEveryPeakOnceAndNoSampleIsLost)
     PeakMeter meter;
     PeakMeter::Init(&meter, 2);
     std::atomic<int32_t> spikesDone { 0 };   // writer: spikes processed so far
-    std::atomic<int32_t> lastReported { 0 }; // reader: latest spike reported on channel 0
+    std::atomic<int32_t> lastReported { 0 }; // reader: latest spike reported on both channels
     std::atomic<bool> writerDone { false };
     std::atomic<bool> writerStalled { false };
     uint64_t samplesProcessed = 0; // the writer's, read after the join
@@ -258,7 +258,7 @@ TEST(PeakMeterThreads, ReaderTakesEveryPeakOnceAndNoSampleIsLost)
                 if (highestSoFar[c] < doneBefore)
                     ++lateReports;
             }
-            lastReported.store(highestSoFar[0], std::memory_order_release);
+            lastReported.store(std::min(highestSoFar[0], highestSoFar[1]), std::memory_order_release);
             if (last)
                 break;
         }
