@@ -1,3 +1,4 @@
+#include "engine/FxUIParam.h"
 #include "engine/UnitTypes.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,9 @@
 
 namespace
 {
-// The texts as the host parameters and the editor compose them from a unit
-// type: number text (function, else numberFormat), units text (function,
-// else units), whole text (function, else number, a blank and units, no
-// blank for empty units).
+// The number and units texts as the host parameters take them from a unit
+// type (the function, else numberFormat or units); the whole text is the
+// engine record's own composition.
 std::string NumberText(const FxUnitType* type, float value)
 {
     char text[kaUnitTextSize];
@@ -34,14 +34,9 @@ std::string UnitsText(const FxUnitType* type, float value)
 
 std::string WholeText(const FxUnitType* type, float value)
 {
-    if (type->fullText != nullptr)
-    {
-        char text[kaUnitTextSize];
-        type->fullText(type, value, text, kaUnitTextSize);
-        return text;
-    }
-    const std::string units = UnitsText(type, value);
-    return units.empty() ? NumberText(type, value) : NumberText(type, value) + " " + units;
+    char text[kaUnitTextSize];
+    FxUIParam::FormatValue(type, value, text);
+    return text;
 }
 
 const FxUnitType* Row(int32_t row)
