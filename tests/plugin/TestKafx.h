@@ -1,6 +1,6 @@
 #pragma once
 // Test fixture: an effect wrapper over a trivial gain effect with eight
-// parameter records named and ranged like the product's, so the processor can
+// parameter records named, ranged and typed like the product's, so the processor can
 // be driven without the product's circuits. Its cells live in banks that the
 // wrapper keeps until it is destroyed: a write that reaches the cells of an
 // effect already deleted is seen, not lost in freed memory. CreateEffect can
@@ -8,31 +8,15 @@
 
 #include "engine/Fx.h"
 #include "engine/KafxC.h"
+#include "engine/UnitTypes.h"
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <strings.h>
 #include <vector>
 
 namespace testfx
 {
-inline void OnOffNumber(const FxUnitType*, float v, char* out, int32_t size)
-{
-    snprintf(out, (size_t) size, "%s", v >= 0.5f ? "On" : "Off");
-}
-inline float OnOffParse(const FxUnitType*, const char* text)
-{
-    return strcasecmp(text, "ON") == 0 ? 1.0f : 0.0f;
-}
-inline void DriveNumber(const FxUnitType*, float v, char* out, int32_t size)
-{
-    snprintf(out, (size_t) size, "%.1f", (double) v);
-}
-inline const FxUnitType onOffUnit = { nullptr, OnOffNumber, nullptr, OnOffParse, nullptr, "", "%.0f" };
-inline const FxUnitType dbUnit = { nullptr, nullptr, nullptr, nullptr, nullptr, "dB", "%.1f" };
-inline const FxUnitType driveUnit = { nullptr, DriveNumber, nullptr, nullptr, nullptr, "", "%.1f" };
-
 struct RecordSpec
 {
     const char* name;
@@ -40,9 +24,9 @@ struct RecordSpec
     float min, max, def;
 };
 inline const RecordSpec records[8] = {
-    { "Enable", &onOffUnit, 0, 1, 1 },  { "Drive", &driveUnit, 0, 10, 5 }, { "Out Gain", &dbUnit, -12, 12, 0 },
-    { "Bass", &dbUnit, -12, 12, 0 },    { "Mid", &dbUnit, -12, 12, 0 },    { "Treble", &dbUnit, -12, 12, 0 },
-    { "EQ Enable", &onOffUnit, 0, 1, 1 }, { "Fat", &onOffUnit, 0, 1, 0 },
+    { "Enable", &OnOffUnit, 0, 1, 1 },    { "Drive", &DriveNumberUnit, 0, 10, 5 }, { "Out Gain", &DbUnit, -12, 12, 0 },
+    { "Bass", &DbUnit, -12, 12, 0 },      { "Mid", &DbUnit, -12, 12, 0 },          { "Treble", &DbUnit, -12, 12, 0 },
+    { "EQ Enable", &OnOffUnit, 0, 1, 1 }, { "Fat", &OnOffUnit, 0, 1, 0 },
 };
 
 /** out = in x gain while Enable is not 0, gain = 10^(Out Gain / 20); a copy
