@@ -71,7 +71,9 @@ void FxUIParam::SetValue(float v)
         LogValue();
         return;
     }
-    value = clamped;
+    // Writers hold the processor's effect lock; the host side reads the value
+    // without it, so the store is a (relaxed) atomic one.
+    __atomic_store(&value, &clamped, __ATOMIC_RELAXED);
     if (callback != nullptr)
         callback(this, callbackCtx, clamped);
     if (cell != nullptr)

@@ -2,6 +2,7 @@
 
 #include "engine/KaLog.h"
 #include "plugin/KaProcessor.h"
+#include "plugin/RecordValue.h"
 
 KaBypassParameter::KaBypassParameter(int paramIndex, FxUIParam* record, KaProcessor* owner)
     : KaParameter(paramIndex, record, owner)
@@ -12,7 +13,7 @@ KaBypassParameter::~KaBypassParameter() = default;
 
 float KaBypassParameter::getValue() const
 {
-    return info->ValueToNorm(info->value) == 0.0f ? 1.0f : 0.0f;
+    return info->ValueToNorm(LoadRecordValue(*info)) == 0.0f ? 1.0f : 0.0f;
 }
 
 void KaBypassParameter::setValue(float newValue)

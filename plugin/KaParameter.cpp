@@ -3,6 +3,7 @@
 #include "engine/KaLog.h"
 #include "engine/TokenBuffer.h"
 #include "plugin/KaProcessor.h"
+#include "plugin/RecordValue.h"
 
 #include <cmath>
 #include <cstdio>
@@ -39,7 +40,7 @@ KaParameter::~KaParameter() = default;
 
 float KaParameter::getValue() const
 {
-    return info->ValueToNorm(info->value);
+    return info->ValueToNorm(LoadRecordValue(*info));
 }
 
 void KaParameter::setValue(float newValue)
@@ -77,7 +78,7 @@ juce::String KaParameter::getLabel() const
         return {};
     char units[kaUnitTextSize];
     if (type->unitsText != nullptr)
-        type->unitsText(type, info->value, units, kaUnitTextSize);
+        type->unitsText(type, LoadRecordValue(*info), units, kaUnitTextSize);
     else
         CopyCut(units, type->units != nullptr ? type->units : "", sizeof units);
     return juce::String(units);
@@ -168,7 +169,7 @@ juce::String KaParameter::getTextWithUnits(float normalisedValue) const
 
 float KaParameter::getPlainValue() const
 {
-    return info->value;
+    return LoadRecordValue(*info);
 }
 
 float KaParameter::getMin() const
@@ -196,5 +197,5 @@ void KaParameter::setPlainValue(float plain)
 void KaParameter::setPlainValueDirect(float plain)
 {
     info->SetValue(plain);
-    sendValueChangedMessageToListeners(info->ValueToNorm(info->value));
+    sendValueChangedMessageToListeners(info->ValueToNorm(LoadRecordValue(*info)));
 }

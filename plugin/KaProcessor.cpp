@@ -7,6 +7,7 @@
 #include "plugin/ParamEditIFace.h"
 #include "plugin/ProductDescriptor.h"
 #include "plugin/ProductTexts.h"
+#include "plugin/RecordValue.h"
 
 static const char* const tag = "KaProcessor";
 
@@ -300,7 +301,7 @@ int32_t KaProcessor::getNumParams()
 float KaProcessor::getParamValue(int32_t i)
 {
     const FxUIParam* rec = getParamInfo(i);
-    return rec != nullptr ? rec->value : 0.0f;
+    return rec != nullptr ? LoadRecordValue(*rec) : 0.0f;
 }
 
 void KaProcessor::setParamValueDirect(int32_t i, float plain)
@@ -310,7 +311,7 @@ void KaProcessor::setParamValueDirect(int32_t i, float plain)
     if (rec == nullptr || p == nullptr)
         return;
     rec->SetValue(plain);
-    p->sendValueChangedMessageToListeners(rec->ValueToNorm(rec->value));
+    p->sendValueChangedMessageToListeners(rec->ValueToNorm(LoadRecordValue(*rec)));
     onParamChanged(p);
 }
 
