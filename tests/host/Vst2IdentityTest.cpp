@@ -12,6 +12,26 @@
 
 namespace
 {
+// The opcodes of the product's dispatcher table, by the interface's numbers
+// (not by the header's names, which is what the header is checked against).
+enum Opcode : int
+{
+    opGetPlugCategory = 35,
+    opSetBypass = 44,
+    opGetEffectName = 45,
+    opGetVendorString = 47,
+    opGetProductString = 48,
+    opGetVendorVersion = 49,
+    opCanDo = 51,
+    opGetTailSize = 52,
+    opGetVstVersion = 58,
+};
+static_assert(effGetPlugCategory == opGetPlugCategory && effSetBypass == opSetBypass
+                  && effGetEffectName == opGetEffectName && effGetVendorString == opGetVendorString
+                  && effGetProductString == opGetProductString && effGetVendorVersion == opGetVendorVersion
+                  && effCanDo == opCanDo && effGetTailSize == opGetTailSize && effGetVstVersion == opGetVstVersion,
+              "the VST2 headers carry the interface's opcode numbers");
+
 using EntryProc = AEffect* (*) (audioMasterCallback);
 
 t_fstPtrInt VSTCALLBACK hostCallback(AEffect*, int opcode, int, t_fstPtrInt, void*, float)
@@ -98,7 +118,7 @@ TEST_F(Vst2Identity, MainGivesTheSameAsVSTPluginMain)
     call(e, effOpen);
     EXPECT_EQ(e->flags, 0x230);
     char text[65] = {};
-    EXPECT_EQ(call(e, effGetEffectName, 0, 0, text), 1);
+    EXPECT_EQ(call(e, opGetEffectName, 0, 0, text), 1);
     EXPECT_STREQ(text, "Orvessa");
     call(e, effClose);
 }
@@ -114,7 +134,7 @@ TEST_F(Vst2Identity, DispatcherAnswers)
     {
         int opcode;
         const char* text;
-    } names[] = { { effGetEffectName, "Orvessa" }, { effGetProductString, "Orvessa" }, { effGetVendorString, "Kavoro" } };
+    } names[] = { { opGetEffectName, "Orvessa" }, { opGetProductString, "Orvessa" }, { opGetVendorString, "Kavoro" } };
     for (const auto& c : names)
     {
         char text[80];
@@ -122,19 +142,20 @@ TEST_F(Vst2Identity, DispatcherAnswers)
         EXPECT_EQ(call(e, c.opcode, 0, 0, text), 1) << c.opcode;
         EXPECT_STREQ(text, c.text) << c.opcode;
     }
-    EXPECT_EQ(call(e, effGetVendorVersion), 0x10600);
-    EXPECT_EQ(call(e, effGetVendorVersion), 67072); // the code itself, not 160
-    EXPECT_EQ(call(e, effGetPlugCategory), 1);      // kPlugCategEffect
-    EXPECT_EQ(call(e, effGetVstVersion), 2400);
+    EXPECT_EQ(call(e, opGetVendorVersion), 0x10600);
+    EXPECT_EQ(call(e, opGetVendorVersion), 67072); // the code itself, not 160
+    EXPECT_EQ(call(e, opGetPlugCategory), 1);      // kPlugCategEffect
+    EXPECT_EQ(call(e, opGetVstVersion), 2400);
+    EXPECT_EQ(call(e, opGetTailSize), 0);          // no tail
     for (const char* midi : { "receiveVstEvents", "receiveVstMidiEvent", "receiveVstMidiEvents", "sendVstEvents",
                               "sendVstMidiEvent", "sendVstMidiEvents" })
-        EXPECT_EQ(call(e, effCanDo, 0, 0, const_cast<char*>(midi)), -1) << midi;
+        EXPECT_EQ(call(e, opCanDo, 0, 0, const_cast<char*>(midi)), -1) << midi;
 
     // The host's bypass switch reaches the bypass parameter, the inverse of Enable.
     EXPECT_EQ(e->getParameter(e, 0), 1.0f);
-    call(e, effSetBypass, 0, 1);
+    call(e, opSetBypass, 0, 1);
     EXPECT_EQ(e->getParameter(e, 0), 0.0f);
-    call(e, effSetBypass, 0, 0);
+    call(e, opSetBypass, 0, 0);
     EXPECT_EQ(e->getParameter(e, 0), 1.0f);
 
     call(e, effClose);
@@ -163,6 +184,30 @@ TEST_F(Vst2Identity, SpeakerArrangementsFitTheirRecords)
     call(e, effGetSpeakerArrangement, 0, (t_fstPtrInt) &in, &out);
     EXPECT_EQ(in->numChannels, 1);
     EXPECT_EQ(out->numChannels, 1);
+    call(e, effClose);
+}
+
+TEST_F(Vst2Identity, PinPropertiesFitTheirRecords)
+{
+    static_assert(sizeof(VstPinProperties) == 128);
+    ASSERT_NE(library.pluginMain, nullptr);
+    AEffect* e = library.pluginMain(hostCallback);
+    ASSERT_NE(e, nullptr);
+    call(e, effOpen);
+    for (int opcode : { effGetInputProperties, effGetOutputProperties })
+        for (int pin = 0; pin < 2; ++pin)
+        {
+            VstPinProperties props;
+            memset(&props, 0, sizeof props);
+            ASSERT_EQ(call(e, opcode, pin, 0, &props), 1);
+            const juce::String label(props.label);
+            EXPECT_EQ(label, juce::String(opcode == effGetInputProperties ? "Input " : "Output ") + juce::String(pin));
+            EXPECT_EQ(props.flags & 1, 1) << "active";
+            EXPECT_EQ(props.flags & 4, 4) << "uses the speaker arrangement";
+            EXPECT_EQ(props.flags & 2, pin == 0 ? 2 : 0) << "first of a stereo pair";
+        }
+    VstPinProperties beyond {};
+    EXPECT_EQ(call(e, effGetOutputProperties, 2, 0, &beyond), 0);
     call(e, effClose);
 }
 
