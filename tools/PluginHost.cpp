@@ -63,7 +63,7 @@ bool describe(const juce::String& path, juce::PluginDescription& result)
 }
 
 std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& path, double sampleRate, int blockSize,
-                                                juce::String& error)
+                                                juce::String& error, int numChannels)
 {
     juce::AudioPluginFormat* format = formatFor(path);
     juce::PluginDescription description;
@@ -77,6 +77,11 @@ std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& path, double
     if (instance == nullptr)
     {
         error = message.isNotEmpty() ? message : "could not create " + path;
+        return nullptr;
+    }
+    if (numChannels > 0 && !setChannels(*instance, numChannels))
+    {
+        error = path + " does not take " + juce::String(numChannels) + " channels";
         return nullptr;
     }
     instance->prepareToPlay(sampleRate, blockSize);

@@ -18,13 +18,15 @@ namespace PluginHost
 /** The plug-in format of a path: "VST3" for a .vst3 bundle, else "VST". */
 juce::String formatNameForPath(const juce::String& path);
 
-/** Loads the first plug-in in the file at path and prepares it
-    (prepareToPlay) for sampleRate and blocks of at most blockSize samples,
-    with the plug-in's default layout. Null with error set when the file holds
-    no loadable plug-in. To change the layout or the rate, call
-    releaseResources, then setChannels, then prepareToPlay. */
+/** Loads the first plug-in in the file at path, gives its main buses
+    numChannels channels each (0 keeps the layout the plug-in starts with:
+    JUCE's VST3 wrapper starts this product mono, its VST2 wrapper stereo) and
+    prepares it (prepareToPlay) for sampleRate and blocks of at most blockSize
+    samples. Null with error set when the file holds no loadable plug-in or
+    the plug-in refuses the layout. To change the layout or the rate later,
+    call releaseResources, then setChannels, then prepareToPlay. */
 std::unique_ptr<juce::AudioPluginInstance> load(const juce::String& path, double sampleRate, int blockSize,
-                                                juce::String& error);
+                                                juce::String& error, int numChannels = 0);
 
 /** The description JUCE reads from the file (name, vendor, version, format,
     unique id); false when the file holds none. */

@@ -40,10 +40,10 @@ const char* const parameterNames[8] = { "Enable", "Drive", "Out Gain", "Bass", "
 class HostTest : public testing::TestWithParam<Format>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load(double rate = 48000.0, int block = 512)
+    std::unique_ptr<juce::AudioPluginInstance> load(double rate = 48000.0, int block = 512, int channels = 2)
     {
         juce::String error;
-        auto instance = PluginHost::load(pathOf(GetParam()), rate, block, error);
+        auto instance = PluginHost::load(pathOf(GetParam()), rate, block, error, channels);
         EXPECT_NE(instance, nullptr) << error;
         return instance;
     }

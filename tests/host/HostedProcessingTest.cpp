@@ -77,9 +77,16 @@ TEST_P(HostedProcessing, RecreatedAt44100KeepingEveryValue)
 
 TEST_P(HostedProcessing, MonoLayout)
 {
+    // The wrappers start the processor with the preferred configurations:
+    // VST3 with the first (1 in, 1 out), VST2 with the largest (2 in, 2 out).
     juce::String error;
     auto p = PluginHost::load(host::pathOf(GetParam()), 48000.0, 256, error);
     ASSERT_NE(p, nullptr) << error;
+    EXPECT_EQ(p->getTotalNumOutputChannels(), GetParam() == Format::vst3 ? 1 : 2);
+    p->releaseResources();
+    ASSERT_TRUE(PluginHost::setChannels(*p, 2));
+    p->prepareToPlay(48000.0, 256);
+    EXPECT_EQ(p->getTotalNumOutputChannels(), 2);
     p->releaseResources();
     ASSERT_TRUE(PluginHost::setChannels(*p, 1));
     EXPECT_EQ(p->getTotalNumInputChannels(), 1);

@@ -66,13 +66,8 @@ protected:
     {
         auto p = load(48000.0, block);
         ASSERT_NE(p, nullptr);
-        if (p->getTotalNumOutputChannels() != 2)
-        {
-            p->releaseResources();
-            ASSERT_TRUE(PluginHost::setChannels(*p, 2));
-            p->prepareToPlay(48000.0, block);
-        }
         ASSERT_EQ(p->getTotalNumInputChannels(), 2);
+        ASSERT_EQ(p->getTotalNumOutputChannels(), 2);
 
         // The normalised values the host sends, used for both paths.
         std::vector<std::pair<int, std::vector<std::pair<int, float>>>> normChanges;
