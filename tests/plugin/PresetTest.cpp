@@ -154,7 +154,11 @@ void ExpectRecords(const std::vector<Record>& actual, const std::vector<Record>&
         EXPECT_EQ(actual[i].version, expected[i].version);
         ASSERT_EQ(actual[i].values.size(), expected[i].values.size());
         for (size_t k = 0; k < expected[i].values.size(); ++k)
+        {
+            // FLOAT_EQ alone would take infinity for the largest float.
             EXPECT_FLOAT_EQ(actual[i].values[k], expected[i].values[k]) << "value " << k;
+            EXPECT_EQ(std::isfinite(actual[i].values[k]), std::isfinite(expected[i].values[k])) << "value " << k;
+        }
     }
 }
 
