@@ -25,7 +25,7 @@ function(orvessa_juce_library target)
     endforeach()
     target_link_libraries(${target}
         PRIVATE ${mods}
-        PUBLIC juce::juce_recommended_config_flags juce::juce_recommended_warning_flags)
+        PUBLIC juce::juce_recommended_config_flags)
     target_compile_definitions(${target}
         PUBLIC ${ORVESSA_JUCE_DEFINITIONS} ${ARG_DEFINITIONS}
         INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
