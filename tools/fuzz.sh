@@ -5,14 +5,15 @@
 # targets at a time. The repository's corpora are only read. Each target's
 # log, grown corpus and any input that made it fail stay in
 # build-fuzz/run/<target>/. Exits non-zero when a target finds a crash, leak,
-# timeout, out-of-memory or sanitizer report.
+# timeout, out-of-memory or sanitizer report. FUZZ_BUILD_DIR names another
+# build folder (for a long run beside the usual one).
 #
 #     tools/fuzz.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
 parallel=${FUZZ_PARALLEL:-4}
-build=$root/build-fuzz
+build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 
