@@ -8,10 +8,12 @@
 # timeout, out-of-memory or sanitizer report. FUZZ_BUILD_DIR names another
 # build folder (for a long run beside the usual one).
 #
-#     tools/fuzz.sh [SECONDS]
+#     tools/fuzz.sh [SECONDS [TARGET...]]     (every target when none is named)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-60}
+shift || true
+only=" $* "
 parallel=${FUZZ_PARALLEL:-4}
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
 jobs=$(nproc)
@@ -53,6 +55,7 @@ run_one() {
 names=()
 while IFS=$'\t' read -r name exe seeds dict extra; do
     [ -n "$name" ] || continue
+    if [ "$only" != "  " ] && [[ "$only" != *" $name "* ]]; then continue; fi
     while (($(jobs -rp | wc -l) >= parallel)); do wait -n || true; done
     echo "fuzz: $name for ${seconds}s"
     run_one "$name" "$exe" "$seeds" "$dict" "${extra:-}" &
