@@ -164,7 +164,11 @@ float normalisedForPlainText(juce::AudioPluginInstance& instance, juce::AudioPro
         lo = textLo;
         hi = textHi;
     }
-    return (float) juce::jlimit(0.0, 1.0, (plain - lo) / (hi - lo));
+    // In single precision, the way the plug-in's own parameters map a plain
+    // value: the same plain value gives the same normalised value, bit for
+    // bit, as the plug-in's conversion of it.
+    const float t = ((float) plain - (float) lo) / ((float) hi - (float) lo);
+    return juce::jlimit(0.0f, 1.0f, t);
 }
 
 void setPlainValue(juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter,

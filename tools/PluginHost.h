@@ -61,8 +61,8 @@ bool valueForText(juce::AudioPluginInstance& instance, juce::AudioProcessorParam
     number ("On", "Off") goes through the plug-in's own parser. A number is
     mapped through the parameter's range, read from the plug-in's texts of its
     two ends ("-12.0" and "12.0"); a parameter whose end texts are not numbers
-    (a switch: "Off" and "On") has the range 0..1. The result is clamped to
-    0..1. */
+    (a switch: "Off" and "On") has the range 0..1. The mapping is computed in
+    single precision and the result is clamped to 0..1. */
 float normalisedForPlainText(juce::AudioPluginInstance& instance, juce::AudioProcessorParameter& parameter,
                              const juce::String& plainText);
 

@@ -19,6 +19,16 @@ FxUIParam* FindRecord(KafxC& wrapper, const std::string& name)
     return nullptr;
 }
 
+/** The plain value as a plug-in of this engine receives it from a host. A host
+    carries values normalised to 0..1 in 32-bit floats, and not every plain
+    value is the image of one (Drive 6.6 arrives as 6.5999994), so the engine
+    takes the value a host can reach; the same command line then sounds the
+    same here and through the plug-in. */
+float HostReachableValue(const FxUIParam& rec, double plain)
+{
+    return rec.NormToValue(rec.ValueToNorm((float) plain));
+}
+
 void AddStats(CircuitStats& stats, const CSim* sim)
 {
     stats.solves += sim->solves;
@@ -64,7 +74,7 @@ bool RenderThroughEngine(const RenderOptions& options, juce::AudioBuffer<float>&
     {
         for (size_t i = 0; i < options.settings.size(); ++i)
             if (options.settings[i].sample == pos)
-                records[i]->SetValue((float) options.settings[i].value);
+                records[i]->SetValue(HostReachableValue(*records[i], options.settings[i].value));
         uint64_t end = pos + options.blockSize < frames ? pos + options.blockSize : frames;
         const uint64_t next = NextSettingSample(options, pos);
         if (next < end)

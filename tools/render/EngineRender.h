@@ -1,8 +1,8 @@
 #pragma once
 // Rendering a buffer through the engine as a host drives it: the effect
 // wrapper for the buffer's rate and channel count, parameters set through the
-// engine parameter records, in-place processing in host blocks cut at every
-// timed setting.
+// engine parameter records (at the values a host's normalised values reach),
+// in-place processing in host blocks cut at every timed setting.
 
 #include "tools/render/RenderOptions.h"
 

@@ -1,7 +1,9 @@
 // orvessa-render: runs the effect over a WAV file as a host would and writes
-// a 32-bit float WAV of the same rate, channel count and length.
+// a 32-bit float WAV of the same rate, channel count and length. The effect
+// is the engine itself, or with --plugin a built plug-in in a host.
 
 #include "tools/render/EngineRender.h"
+#include "tools/render/PluginRender.h"
 #include "tools/render/RenderOptions.h"
 #include "tools/render/WavIO.h"
 
@@ -38,7 +40,10 @@ int main(int argc, char** argv)
         return Fail("input " + options.input + " has no valid sample rate");
 
     RenderResult result;
-    if (!RenderThroughEngine(options, input.samples, input.sampleRate, result, error))
+    const bool rendered = options.plugin.empty()
+                              ? RenderThroughEngine(options, input.samples, input.sampleRate, result, error)
+                              : RenderThroughPlugin(options, input.samples, input.sampleRate, result.seconds, error);
+    if (!rendered)
         return Fail(error);
     if (!WriteFloatWav(options.output, input.samples, input.sampleRate, error))
         return Fail(error);
@@ -49,6 +54,9 @@ int main(int argc, char** argv)
         const double duration = (double) frames / input.sampleRate;
         printf("render: %lld frames, %d channels, %g Hz, %g s, realtime factor %g\n", frames, channels,
                input.sampleRate, result.seconds, result.seconds > 0.0 ? duration / result.seconds : 0.0);
+        // A plug-in in a host tells nothing of its solvers.
+        if (!options.plugin.empty())
+            return 0;
         printf("eq: solves %lld iterations %lld max %d fails %lld\n", result.eq.solves, result.eq.iterations,
                result.eq.max, result.eq.fails);
         printf("amp: solves %lld iterations %lld max %d fails %lld\n", result.amp.solves, result.amp.iterations,

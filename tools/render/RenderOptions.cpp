@@ -57,7 +57,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     for (size_t i = 0; i < args.size(); ++i)
     {
         const std::string& arg = args[i];
-        const bool takesValue = arg == "--set" || arg == "--at" || arg == "--block";
+        const bool takesValue = arg == "--set" || arg == "--at" || arg == "--block" || arg == "--plugin";
         if (takesValue && i + 1 >= args.size())
         {
             error = "missing value after " + arg;
@@ -92,6 +92,15 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
                 return false;
             }
         }
+        else if (arg == "--plugin")
+        {
+            options.plugin = args[++i];
+            if (options.plugin.empty())
+            {
+                error = "--plugin needs the path of a VST3 bundle or VST2 library";
+                return false;
+            }
+        }
         else if (arg == "--stats")
         {
             options.stats = true;
@@ -108,8 +117,8 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     }
     if (files.size() != 2)
     {
-        error = "expected IN.wav and OUT.wav (usage: orvessa-render [--set NAME=VALUE]... [--at SAMPLE:NAME=VALUE]... "
-                "[--block N] [--stats] IN.wav OUT.wav)";
+        error = "expected IN.wav and OUT.wav (usage: orvessa-render [--plugin PATH] [--set NAME=VALUE]... "
+                "[--at SAMPLE:NAME=VALUE]... [--block N] [--stats] IN.wav OUT.wav)";
         return false;
     }
     options.input = files[0];

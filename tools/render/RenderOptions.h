@@ -1,8 +1,11 @@
 #pragma once
 // Command line of orvessa-render:
 //
-//   orvessa-render [--set NAME=VALUE]... [--at SAMPLE:NAME=VALUE]...
+//   orvessa-render [--plugin PATH] [--set NAME=VALUE]... [--at SAMPLE:NAME=VALUE]...
 //                  [--block N] [--stats] IN.wav OUT.wav
+//
+// Without --plugin the engine runs directly; with it, the built VST3 bundle
+// or VST2 library at PATH runs in a host.
 
 #include <cstdint>
 #include <string>
@@ -21,6 +24,7 @@ struct RenderOptions
     std::vector<RenderSetting> settings; // --set first (sample 0), then --at, in command-line order
     uint64_t blockSize = 512;
     bool stats = false;
+    std::string plugin; // --plugin: a VST3 bundle or VST2 library; empty for the engine
     std::string input;
     std::string output;
 };
