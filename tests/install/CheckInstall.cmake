@@ -1,0 +1,78 @@
+# Installs the plug-ins of the build folder BUILD_DIR with cmake --install
+# into a fresh temporary folder: into a prefix given at install time, into a
+# staging folder (DESTDIR) under a prefix, and, when the build keeps CMake's
+# default prefix (DEFAULT_PREFIX true), into the ~/.vst3 and ~/.vst folders of
+# a temporary home. Checks that the bundle and the library arrive whole and
+# nothing lands anywhere else in the temporary folder. (cmake --install
+# itself keeps its list of installed files in the build folder.)
+#
+#     cmake -DBUILD_DIR=... -DVST3_MODULE=... -DVST2_LIBRARY=... -DDEFAULT_PREFIX=ON|OFF -P CheckInstall.cmake
+
+execute_process(COMMAND mktemp -d -t orvessa-install-XXXXXX OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
+                RESULT_VARIABLE made)
+if(NOT made EQUAL 0)
+    message(FATAL_ERROR "cannot make a temporary folder")
+endif()
+set(home "${scratch}/home")
+file(MAKE_DIRECTORY "${home}")
+set(failures "")
+
+# install_and_check(<VST3 folder> <VST2 folder> [ENV <env...>] [ARGS <cmake --install args...>])
+# Runs cmake --install and compares what arrived in the two folders with the
+# built bundle's module and library.
+function(install_and_check vst3_dir vst_dir)
+    cmake_parse_arguments(ARG "" "" "ENV;ARGS" ${ARGN})
+    execute_process(
+        COMMAND ${CMAKE_COMMAND} -E env HOME=${home} XDG_CONFIG_HOME=${home}/.config ${ARG_ENV}
+                ${CMAKE_COMMAND} --install ${BUILD_DIR} ${ARG_ARGS}
+        RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT result EQUAL 0)
+        set(failures "${failures}cmake --install ${ARG_ARGS} failed: ${err}\n" PARENT_SCOPE)
+        return()
+    endif()
+    set(bad "")
+    foreach(pair "${vst3_dir}/Orvessa.vst3/Contents/x86_64-linux/Orvessa.so|${VST3_MODULE}"
+                 "${vst_dir}/Orvessa.so|${VST2_LIBRARY}")
+        string(REPLACE "|" ";" pair "${pair}")
+        list(GET pair 0 installed)
+        list(GET pair 1 built)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${installed}" "${built}" RESULT_VARIABLE same)
+        if(NOT same EQUAL 0)
+            set(bad "${bad}  ${installed} missing or not the built file\n")
+        endif()
+    endforeach()
+    if(bad)
+        set(failures "${failures}cmake --install ${ARG_ARGS}:\n${bad}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Every file under the temporary folder, relative to it.
+function(files_under result)
+    file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${scratch}" "${scratch}/*")
+    list(SORT found)
+    set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
+install_and_check("${scratch}/prefix/lib/vst3" "${scratch}/prefix/lib/vst" ARGS --prefix "${scratch}/prefix")
+install_and_check("${scratch}/stage/opt/orvessa/lib/vst3" "${scratch}/stage/opt/orvessa/lib/vst"
+                  ENV DESTDIR=${scratch}/stage ARGS --prefix /opt/orvessa)
+set(expected
+    "prefix/lib/vst/Orvessa.so"
+    "prefix/lib/vst3/Orvessa.vst3/Contents/x86_64-linux/Orvessa.so"
+    "stage/opt/orvessa/lib/vst/Orvessa.so"
+    "stage/opt/orvessa/lib/vst3/Orvessa.vst3/Contents/x86_64-linux/Orvessa.so")
+if(DEFAULT_PREFIX)
+    install_and_check("${home}/.vst3" "${home}/.vst")
+    list(APPEND expected "home/.vst/Orvessa.so" "home/.vst3/Orvessa.vst3/Contents/x86_64-linux/Orvessa.so")
+endif()
+list(SORT expected)
+files_under(found)
+if(NOT found STREQUAL expected)
+    string(REPLACE ";" "\n  " found_text "${found}")
+    set(failures "${failures}files installed:\n  ${found_text}\n")
+endif()
+
+file(REMOVE_RECURSE "${scratch}")
+if(failures)
+    message(FATAL_ERROR "${failures}")
+endif()
