@@ -127,6 +127,7 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->deferCapacity = deferSamples;
 
     bool ok = true;
+    plan->values = Array<double>(e, ok);
     plan->unknownVector = Array<int32_t>(n, ok);
     plan->inductors = Array<CSimInductorOp>(e, ok);
     plan->rhsOps = Array<CSimRhsOp>(4 * e, ok);
@@ -181,6 +182,7 @@ void CSimPlan::Free(CSimPlan* plan)
     if (plan->programs != nullptr)
         for (int32_t k = 0; k < plan->programCount; ++k)
             FreeProgram(&plan->programs[k]);
+    KaFree(plan->values);
     void* blocks[] = { plan->unknownVector, plan->inductors, plan->rhsOps,    plan->setOps,       plan->lStart,
                        plan->lColumn,       plan->lValue2,   plan->uStart,    plan->uColumn,      plan->uValue2,
                        plan->diagonal2,     plan->constantRhs2, plan->tubes,  plan->tubeMatrix,   plan->tubeRhs,
@@ -797,11 +799,26 @@ int32_t UsableProgram(const CSimPlan* plan, int32_t program)
 }
 } // namespace
 
+bool CSimPlan::Current(const CSimPlan* plan, const CSim* sim)
+{
+    if (plan->sampleRate != sim->sampleRate)
+        return false;
+    int32_t k = 0;
+    for (const CSimElement* e = sim->elements->first; e != nullptr; e = e->next, ++k)
+        if (k >= plan->elementCount || std::memcmp(&plan->values[k], &e->value, sizeof(double)) != 0)
+            return false;
+    return k == plan->elementCount;
+}
+
 void CSimPlan::Build(CSimPlan* plan, CSim* sim)
 {
     Invalidate(plan);
     if (plan->n != sim->unknowns || plan->m != sim->vectorSize)
         return;
+    plan->sampleRate = sim->sampleRate;
+    int32_t k = 0;
+    for (const CSimElement* e = sim->elements->first; e != nullptr && k < plan->elementCount; e = e->next)
+        plan->values[k++] = e->value;
     for (int32_t k = 0; k < plan->n; ++k)
         plan->unknownVector[k] = sim->unknownTable[k]->vectorIndex;
     plan->inputIndex = sim->inputIndex;
@@ -1028,7 +1045,6 @@ struct Kernel : CSimLaneOps<L>
         }
         return ok & LN::EqualZero(finite);
     }
-
 };
 
 } // namespace

@@ -163,6 +163,11 @@ struct CSimPlan
     int32_t slotCount;     // positions and slots of a working matrix
     int32_t deferCapacity; // samples of the second channel held back in a Newton pair
 
+    // What the programs were derived from: a call whose simulator has another
+    // sample rate or element value runs element by element instead.
+    float sampleRate;
+    double* values; // elementCount element values
+
     // Common.
     int32_t* unknownVector; // n: vector index of each unknown
     int32_t inputIndex, outputIndex;
@@ -228,6 +233,9 @@ struct CSimPlan
     /** Derives the programs after a successful CSim::Prepare. */
     static void Build(CSimPlan* plan, CSim* sim);
 
+    /** The programs match the simulator's present sample rate and element
+        values (a walk over the element list). */
+    static bool Current(const CSimPlan* plan, const CSim* sim);
     static bool LinearReady(const CSimPlan* plan) { return plan != nullptr && plan->linearReady != 0; }
     static bool NewtonReady(const CSimPlan* plan) { return plan != nullptr && plan->newtonReady != 0; }
 

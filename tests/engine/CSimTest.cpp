@@ -356,6 +356,10 @@ TEST(CSim, EqualiserKernelsMatchTheReference)
             ASSERT_EQ(CSim::Prepare(fast.get()), 0);
             ASSERT_EQ(CSim::Prepare(reference.get()), 0);
             ExpectSameAsReference(fast.get(), reference.get(), Signal(channels, 6000, 0.8, 11, true), 256, false);
+            // A value written without CSim::Prepare: still the same numbers.
+            ElementList::FindByName(fast->elements, "C3")->value = 1e-7;
+            ElementList::FindByName(reference->elements, "C3")->value = 1e-7;
+            ExpectSameAsReference(fast.get(), reference.get(), Signal(channels, 600, 0.8, 12), 256, false);
         }
 }
 
