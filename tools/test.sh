@@ -18,3 +18,4 @@ for cfg in "asan:address,undefined" "tsan:thread"; do
     cmake --build "$root/build-$name" --parallel "$jobs"
     ctest --test-dir "$root/build-$name" --output-on-failure -j "$jobs"
 done
+"$root/tools/fuzz.sh" 60
