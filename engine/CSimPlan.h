@@ -72,6 +72,7 @@ struct CSimInductorOp
 struct CSimTubeOp
 {
     const SplineTable* table;
+    const double* intervals; // the table's intervals widened (CSimPlan::intervalRecords), or null
     int32_t control1, control2;  // vector indices of the control nodes
     int32_t matrixStart, matrixEnd; // into tubeMatrix
     int32_t rhsStart, rhsEnd;       // into tubeRhs
@@ -203,6 +204,13 @@ struct CSimPlan
     double* bigConstant; // n: largest magnitude of each row's constant entries
     double* bigs1;       // n: row magnitudes, constant rows filled
     double* bigs2;       // 2n
+    // Every interval of each tube table as eight doubles (x at both
+    // ends, the width taken in single precision, y at both ends, y'' at both
+    // ends, and one unused):
+    // the values SplineTable::Evaluate widens, ready for the kernels.
+    int32_t intervalTableCount;
+    const SplineTable* intervalTables[8];
+    double* intervalRecords[8];
     // The programs of the pivot orders met so far (the operating point's first).
     int32_t programCount;
     CSimNewtonProgram* programs;
