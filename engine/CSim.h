@@ -38,7 +38,7 @@
 // Status codes: CSimStatus.h. A failing CSim::Init leaves a simulator that
 // CSim::Delete frees; when it failed before the vectors existed (node or
 // memory errors), CSim::Prepare and the process functions do nothing and
-// return that status.
+// return that status (before CSim::Init they return csimNoUnknowns).
 //
 // Nothing is allocated after CSim::Init. All calls for one CSim come from one
 // thread at a time; there are no locks.

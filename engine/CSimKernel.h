@@ -764,14 +764,11 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
                 const int32_t vi = vectorOf(i);
                 O::St(w, vi, active == allLanes ? x : LN::Select(active, x, O::Ld(w, vi)));
                 const V p = O::Ld(plan->previousIterate, i);
-                const int small = LN::Less(LN::Abs(p), tolerance);
                 V d;
-                if (small == allLanes)
-                    d = x - p;
-                else if (small == 0)
-                    d = x / p - one;
+                if constexpr (L == 1)
+                    d = std::fabs(p) < sim->absoluteTolerance ? x - p : x / p - one;
                 else
-                    d = LN::Select(small, x - p, x / p - one);
+                    d = LN::LessSelect(LN::Abs(p), tolerance, x - p, x / p - one);
                 sum = sum + d * d;
             });
             const int converged = LN::Less(sum, sumTolerance) & active;
