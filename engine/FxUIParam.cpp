@@ -71,9 +71,7 @@ void FxUIParam::SetValue(float v)
         LogValue();
         return;
     }
-    // Writers hold the processor's effect lock; the host side reads the value
-    // without it, so the store is a (relaxed) atomic one.
-    __atomic_store(&value, &clamped, __ATOMIC_RELAXED);
+    StoreValue(clamped);
     if (callback != nullptr)
         callback(this, callbackCtx, clamped);
     if (cell != nullptr)

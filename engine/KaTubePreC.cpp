@@ -62,7 +62,7 @@ bool KaTubePreC::CreateEffect(KafxContext* ctx)
         rec.callback = nullptr;
         rec.callbackCtx = nullptr;
         rec.skew = 1.0f;
-        rec.value = b.cell->value;
+        rec.StoreValue(b.cell->value);
         rec.min = b.cell->min;
         rec.max = b.cell->max;
         rec.def = b.cell->def;
