@@ -38,17 +38,21 @@
 // Status codes: CSimStatus.h. A failing CSim::Init leaves a simulator that
 // CSim::Delete frees; when it failed before the vectors existed (node or
 // memory errors), CSim::Prepare and the process functions do nothing and
-// return that status.
+// return that status (before CSim::Init they return csimNoUnknowns).
 //
 // Nothing is allocated after CSim::Init. All calls for one CSim come from one
 // thread at a time; there are no locks.
 //
 // The per-sample solves run from flat programs that CSim::Prepare derives from
-// the element lists and the factored matrices (CSimPlan.cpp); they perform the
+// the element lists and the factored matrices (CSimPlan.h); they perform the
 // same floating-point operations in the same order as the element-by-element
 // stamping below, skipping only operations whose result cannot change a bit
 // (products with exact zeros of the factors, guarded at run time), and fall
-// back to the element-by-element path for any sample where that guard fails.
+// back to the element-by-element path for any sample or iteration where that
+// guard fails, and for a whole call when an element value or the sample rate
+// was changed without CSim::Prepare. Two channels share one register (a lane
+// each), so a stereo call costs far less than two mono calls. The numbers are
+// those of the element-by-element path in every case, bit for bit.
 
 #include "engine/CSimStatus.h"
 #include "engine/ElementList.h"
@@ -160,7 +164,8 @@ struct CSim
     /** Takes the element list (owned from here on, also on failure), builds
         nodes and unknowns, allocates vectors, matrices and cells, then
         prepares. The status of CSim::BuildNodes when it fails, csimNoMemory
-        when an allocation fails, else that of CSim::Prepare. */
+        when an allocation fails (or the simulator has no channel), else that
+        of CSim::Prepare. */
     static int32_t Init(CSim* sim, ElementList* elements, int32_t outputNode);
 
     /** Operating point, state of every channel, stored matrices and element

@@ -105,7 +105,10 @@ struct CSimLaneOps
         }
     }
 
-    static void Lookup(const SplineTable* table, V vc, V* value, V* slope)
+    /** The inline steps of SplineTable::ValueAndSlope at vc, per lane; with
+        intervals (the table's widened records, see CSimPlan) the cubic reads
+        them instead of widening the floats again. */
+    static void Lookup(const SplineTable* table, const double* intervals, V vc, V* value, V* slope)
     {
         if constexpr (L == 1)
         {
@@ -114,6 +117,12 @@ struct CSimLaneOps
             const float* p = table->points;
             if (r == 0)
             {
+                if (intervals != nullptr)
+                {
+                    const double* q = intervals + 8 * lo;
+                    SplineCubic<double>(vc, q[0], q[1], q[2], q[3], q[4], q[5], q[6], value, slope);
+                    return;
+                }
                 const float* pl = p + 3 * lo;
                 const float* ph = p + 3 * hi;
                 SplineCubic<double>(vc, pl[0], ph[0], (double) (ph[0] - pl[0]), pl[1], ph[1], pl[2], ph[2], value,
@@ -132,6 +141,32 @@ struct CSimLaneOps
         }
         else
         {
+#if CSIM_LANES_SSE2
+            if (intervals != nullptr && table->uniform != 0)
+            {
+                // Both lanes' intervals at once: the single-precision steps of
+                // SplineTable::FindInterval, lane by lane the same operations.
+                const float* p = table->points;
+                const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_cvtpd_ps(vc.v), _mm_set1_ps(p[0])),
+                                            _mm_set1_ps(table->inverseStep));
+                const __m128 inside = _mm_and_ps(_mm_cmpgt_ps(t, _mm_set1_ps(-1.0f)),
+                                                 _mm_cmplt_ps(t, _mm_set1_ps((float) (table->count - 1))));
+                if ((_mm_movemask_ps(inside) & 3) == 3)
+                {
+                    const __m128i k = _mm_cvttps_epi32(t);
+                    const double* q0 = intervals + 8 * _mm_cvtsi128_si32(k);
+                    const double* q1 = intervals + 8 * _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1));
+                    const __m128d a0 = _mm_loadu_pd(q0), a1 = _mm_loadu_pd(q1);
+                    const __m128d b0 = _mm_loadu_pd(q0 + 2), b1 = _mm_loadu_pd(q1 + 2);
+                    const __m128d c0 = _mm_loadu_pd(q0 + 4), c1 = _mm_loadu_pd(q1 + 4);
+                    const __m128d d0 = _mm_loadu_pd(q0 + 6), d1 = _mm_loadu_pd(q1 + 6);
+                    SplineCubic<V>(vc, V(_mm_unpacklo_pd(a0, a1)), V(_mm_unpackhi_pd(a0, a1)),
+                                   V(_mm_unpacklo_pd(b0, b1)), V(_mm_unpackhi_pd(b0, b1)), V(_mm_unpacklo_pd(c0, c1)),
+                                   V(_mm_unpackhi_pd(c0, c1)), V(_mm_unpacklo_pd(d0, d1)), value, slope);
+                    return;
+                }
+            }
+#endif
             const double x0 = LN::Get(vc, 0), x1 = LN::Get(vc, 1);
             int32_t lo0, hi0, lo1, hi1;
             const int32_t r0 = SplineTable::FindInterval(table, (float) x0, &lo0, &hi0);
@@ -148,8 +183,8 @@ struct CSimLaneOps
                 return;
             }
             double v0, s0, v1, s1;
-            CSimLaneOps<1>::Lookup(table, x0, &v0, &s0);
-            CSimLaneOps<1>::Lookup(table, x1, &v1, &s1);
+            CSimLaneOps<1>::Lookup(table, intervals, x0, &v0, &s0);
+            CSimLaneOps<1>::Lookup(table, intervals, x1, &v1, &s1);
             *value = LN::Make(v0, v1);
             *slope = LN::Make(s0, s1);
         }
@@ -468,7 +503,7 @@ int CSimCompiledIterate(CSimPlan* plan, const CSimNewtonProgram* prog, double* b
         constexpr CSimShapeTube tube = S::tubes[t];
         const V vc = O::Ld(w, tube.control1) - O::Ld(w, tube.control2);
         V value, slope;
-        O::Lookup(plan->tubes[t].table, vc, &value, &slope);
+        O::Lookup(plan->tubes[t].table, plan->tubes[t].intervals, vc, &value, &slope);
         const V ieq = value - slope * vc;
         CSimUnroll<tube.matrixStart, tube.matrixEnd>([&](auto k) {
             constexpr CSimTubeMatrixOp op = S::tubeMatrix[k];
@@ -729,14 +764,11 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
                 const int32_t vi = vectorOf(i);
                 O::St(w, vi, active == allLanes ? x : LN::Select(active, x, O::Ld(w, vi)));
                 const V p = O::Ld(plan->previousIterate, i);
-                const int small = LN::Less(LN::Abs(p), tolerance);
                 V d;
-                if (small == allLanes)
-                    d = x - p;
-                else if (small == 0)
-                    d = x / p - one;
+                if constexpr (L == 1)
+                    d = std::fabs(p) < sim->absoluteTolerance ? x - p : x / p - one;
                 else
-                    d = LN::Select(small, x - p, x / p - one);
+                    d = LN::LessSelect(LN::Abs(p), tolerance, x - p, x / p - one);
                 sum = sum + d * d;
             });
             const int converged = LN::Less(sum, sumTolerance) & active;

@@ -36,6 +36,8 @@ struct Lanes<1>
     static int NegativeZero(V a) { return a == 0.0 && std::signbit(a) ? 1 : 0; }
     /** Lane-wise mask ? a : b. */
     static V Select(int mask, V a, V b) { return (mask & 1) != 0 ? a : b; }
+    /** Lane-wise x < y ? a : b. */
+    static V LessSelect(V x, V y, V a, V b) { return x < y ? a : b; }
     static double Get(V v, int) { return v; }
     static void Put(V* v, int, double x) { *v = x; }
     static V Make(double lane0, double) { return lane0; }
@@ -73,6 +75,11 @@ struct Lanes<2>
     static V Select(int mask, V a, V b)
     {
         const __m128d m = _mm_castsi128_pd(_mm_set_epi64x((mask & 2) != 0 ? -1 : 0, (mask & 1) != 0 ? -1 : 0));
+        return V(_mm_or_pd(_mm_and_pd(m, a.v), _mm_andnot_pd(m, b.v)));
+    }
+    static V LessSelect(V x, V y, V a, V b)
+    {
+        const __m128d m = _mm_cmplt_pd(x.v, y.v);
         return V(_mm_or_pd(_mm_and_pd(m, a.v), _mm_andnot_pd(m, b.v)));
     }
     static double Get(V v, int lane)
@@ -119,6 +126,7 @@ struct Lanes<2>
         return (a.v[0] == 0.0 && std::signbit(a.v[0]) ? 1 : 0) | (a.v[1] == 0.0 && std::signbit(a.v[1]) ? 2 : 0);
     }
     static V Select(int mask, V a, V b) { DoublePair r; r.v[0] = (mask & 1) ? a.v[0] : b.v[0]; r.v[1] = (mask & 2) ? a.v[1] : b.v[1]; return r; }
+    static V LessSelect(V x, V y, V a, V b) { DoublePair r; r.v[0] = x.v[0] < y.v[0] ? a.v[0] : b.v[0]; r.v[1] = x.v[1] < y.v[1] ? a.v[1] : b.v[1]; return r; }
     static double Get(V v, int lane) { return v.v[lane]; }
     static void Put(V* v, int lane, double x) { v->v[lane] = x; }
     static V Make(double lane0, double lane1) { DoublePair r; r.v[0] = lane0; r.v[1] = lane1; return r; }

@@ -127,6 +127,7 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->deferCapacity = deferSamples;
 
     bool ok = true;
+    plan->values = Array<double>(e, ok);
     plan->unknownVector = Array<int32_t>(n, ok);
     plan->inductors = Array<CSimInductorOp>(e, ok);
     plan->rhsOps = Array<CSimRhsOp>(4 * e, ok);
@@ -148,6 +149,36 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->bigConstant = Array<double>(n, ok);
     plan->bigs1 = Array<double>(n, ok);
     plan->bigs2 = Array<double>(2 * n, ok);
+    for (const CSimElement* el = sim->elements->first; el != nullptr && ok; el = el->next)
+    {
+        const SplineTable* t = el->type == csimTube ? el->table : nullptr;
+        if (t == nullptr || t->count < 2 || plan->intervalTableCount == 8)
+            continue;
+        bool known = false;
+        for (int32_t k = 0; k < plan->intervalTableCount; ++k)
+            known = known || plan->intervalTables[k] == t;
+        if (known)
+            continue;
+        double* r = Array<double>((size_t) 8 * (size_t) (t->count - 1), ok);
+        if (r == nullptr)
+            break;
+        for (int32_t i = 0; i + 1 < t->count; ++i)
+        {
+            const float* pl = t->points + 3 * i;
+            const float* ph = pl + 3;
+            double* q = r + 8 * i;
+            q[0] = pl[0];
+            q[1] = ph[0];
+            q[2] = (double) (ph[0] - pl[0]); // as SplineTable::Evaluate takes it
+            q[3] = pl[1];
+            q[4] = ph[1];
+            q[5] = pl[2];
+            q[6] = ph[2];
+            q[7] = 0.0;
+        }
+        plan->intervalTables[plan->intervalTableCount] = t;
+        plan->intervalRecords[plan->intervalTableCount++] = r;
+    }
     plan->programs = Array<CSimNewtonProgram>(programSlots, ok);
     if (plan->programs != nullptr)
     {
@@ -181,6 +212,9 @@ void CSimPlan::Free(CSimPlan* plan)
     if (plan->programs != nullptr)
         for (int32_t k = 0; k < plan->programCount; ++k)
             FreeProgram(&plan->programs[k]);
+    KaFree(plan->values);
+    for (int32_t k = 0; k < plan->intervalTableCount; ++k)
+        KaFree(plan->intervalRecords[k]);
     void* blocks[] = { plan->unknownVector, plan->inductors, plan->rhsOps,    plan->setOps,       plan->lStart,
                        plan->lColumn,       plan->lValue2,   plan->uStart,    plan->uColumn,      plan->uValue2,
                        plan->diagonal2,     plan->constantRhs2, plan->tubes,  plan->tubeMatrix,   plan->tubeRhs,
@@ -415,6 +449,10 @@ bool BuildNewtonCommon(CSimPlan* plan, CSim* sim)
             continue; // stamps nothing
         CSimTubeOp& t = plan->tubes[plan->tubeCount++];
         t.table = e->table;
+        t.intervals = nullptr;
+        for (int32_t k = 0; k < plan->intervalTableCount; ++k)
+            if (plan->intervalTables[k] == e->table)
+                t.intervals = plan->intervalRecords[k];
         t.control1 = e->auxRec->vectorIndex;
         t.control2 = e->aux2Rec->vectorIndex;
         t.matrixStart = mc;
@@ -797,11 +835,26 @@ int32_t UsableProgram(const CSimPlan* plan, int32_t program)
 }
 } // namespace
 
+bool CSimPlan::Current(const CSimPlan* plan, const CSim* sim)
+{
+    if (plan->sampleRate != sim->sampleRate)
+        return false;
+    int32_t k = 0;
+    for (const CSimElement* e = sim->elements->first; e != nullptr; e = e->next, ++k)
+        if (k >= plan->elementCount || std::memcmp(&plan->values[k], &e->value, sizeof(double)) != 0)
+            return false;
+    return k == plan->elementCount;
+}
+
 void CSimPlan::Build(CSimPlan* plan, CSim* sim)
 {
     Invalidate(plan);
     if (plan->n != sim->unknowns || plan->m != sim->vectorSize)
         return;
+    plan->sampleRate = sim->sampleRate;
+    int32_t k = 0;
+    for (const CSimElement* e = sim->elements->first; e != nullptr && k < plan->elementCount; e = e->next)
+        plan->values[k++] = e->value;
     for (int32_t k = 0; k < plan->n; ++k)
         plan->unknownVector[k] = sim->unknownTable[k]->vectorIndex;
     plan->inputIndex = sim->inputIndex;
@@ -943,7 +996,7 @@ struct Kernel : CSimLaneOps<L>
             const CSimTubeOp& tube = plan->tubes[t];
             const V vc = Ld(w, tube.control1) - Ld(w, tube.control2);
             V value, slope;
-            Lookup(tube.table, vc, &value, &slope);
+            Lookup(tube.table, tube.intervals, vc, &value, &slope);
             const V ieq = value - slope * vc;
             for (int32_t k = tube.matrixStart; k < tube.matrixEnd; ++k)
             {
@@ -1028,7 +1081,6 @@ struct Kernel : CSimLaneOps<L>
         }
         return ok & LN::EqualZero(finite);
     }
-
 };
 
 } // namespace

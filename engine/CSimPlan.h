@@ -72,6 +72,7 @@ struct CSimInductorOp
 struct CSimTubeOp
 {
     const SplineTable* table;
+    const double* intervals; // the table's intervals widened (CSimPlan::intervalRecords), or null
     int32_t control1, control2;  // vector indices of the control nodes
     int32_t matrixStart, matrixEnd; // into tubeMatrix
     int32_t rhsStart, rhsEnd;       // into tubeRhs
@@ -163,6 +164,11 @@ struct CSimPlan
     int32_t slotCount;     // positions and slots of a working matrix
     int32_t deferCapacity; // samples of the second channel held back in a Newton pair
 
+    // What the programs were derived from: a call whose simulator has another
+    // sample rate or element value runs element by element instead.
+    float sampleRate;
+    double* values; // elementCount element values
+
     // Common.
     int32_t* unknownVector; // n: vector index of each unknown
     int32_t inputIndex, outputIndex;
@@ -198,6 +204,13 @@ struct CSimPlan
     double* bigConstant; // n: largest magnitude of each row's constant entries
     double* bigs1;       // n: row magnitudes, constant rows filled
     double* bigs2;       // 2n
+    // Every interval of each tube table as eight doubles (x at both
+    // ends, the width taken in single precision, y at both ends, y'' at both
+    // ends, and one unused):
+    // the values SplineTable::Evaluate widens, ready for the kernels.
+    int32_t intervalTableCount;
+    const SplineTable* intervalTables[8];
+    double* intervalRecords[8];
     // The programs of the pivot orders met so far (the operating point's first).
     int32_t programCount;
     CSimNewtonProgram* programs;
@@ -228,6 +241,9 @@ struct CSimPlan
     /** Derives the programs after a successful CSim::Prepare. */
     static void Build(CSimPlan* plan, CSim* sim);
 
+    /** The programs match the simulator's present sample rate and element
+        values (a walk over the element list). */
+    static bool Current(const CSimPlan* plan, const CSim* sim);
     static bool LinearReady(const CSimPlan* plan) { return plan != nullptr && plan->linearReady != 0; }
     static bool NewtonReady(const CSimPlan* plan) { return plan != nullptr && plan->newtonReady != 0; }
 

@@ -134,7 +134,7 @@ int32_t CSim::ProcessLinear(CSim* sim, const double* const* in, double* const* o
 {
     if (sim->initStatus != csimOk)
         return sim->initStatus;
-    if (sim->useFast != 0 && CSimPlan::LinearReady(sim->plan))
+    if (sim->useFast != 0 && CSimPlan::LinearReady(sim->plan) && CSimPlan::Current(sim->plan, sim))
         return CSimPlan::ProcessLinear(sim->plan, sim, in, out, count);
     const int32_t m = sim->vectorSize;
     for (int32_t c = 0; c < sim->channels; ++c)
@@ -236,7 +236,7 @@ static int32_t ProcessNonlinear(CSim* sim, const double* const* in, double* cons
         return sim->initStatus;
     const int32_t n = sim->unknowns;
     const int32_t m = sim->vectorSize;
-    if (!full && sim->useFast != 0 && CSimPlan::NewtonReady(sim->plan))
+    if (!full && sim->useFast != 0 && CSimPlan::NewtonReady(sim->plan) && CSimPlan::Current(sim->plan, sim))
         return CSimPlan::ProcessNewton(sim->plan, sim, in, out, count);
     bool failedInCall = false;
     float parity;
