@@ -32,4 +32,10 @@ function(orvessa_juce_library target)
     target_include_directories(${target}
         INTERFACE $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    # Debian's de-bundled JUCE decodes images with the system's libpng and
+    # libjpeg, which it links only into targets made by its juce_add_*
+    # functions.
+    if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+        target_link_libraries(${target} PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
 endfunction()

@@ -71,7 +71,7 @@ void FxUIParam::SetValue(float v)
         LogValue();
         return;
     }
-    value = clamped;
+    StoreValue(clamped);
     if (callback != nullptr)
         callback(this, callbackCtx, clamped);
     if (cell != nullptr)

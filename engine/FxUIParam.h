@@ -51,6 +51,10 @@ struct FxUIParam
     FxUIParam(const FxUIParam&) = delete;
     FxUIParam& operator=(const FxUIParam&) = delete;
 
+    /** Writers hold the processor's effect lock; the host side reads value
+        without it, so every store is a (relaxed) atomic one. */
+    void StoreValue(float v) { __atomic_store(&value, &v, __ATOMIC_RELAXED); }
+
     /** Frees an owned name and points name at an empty string. */
     void ReleaseName();
 

@@ -156,10 +156,12 @@ void KaLogOpenStream(FILE* stream)
 int KaLogClose()
 {
     logSink.store(nullptr);
-    logSinkContext.store(nullptr);
-    FILE* const stream = logFile.exchange(nullptr);
+    // A writer that still saw the sink is counted; it may yet read the
+    // context, so the context goes only once every such writer is done.
     while (logActiveWriters.load() != 0)
         std::this_thread::yield();
+    logSinkContext.store(nullptr);
+    FILE* const stream = logFile.exchange(nullptr);
     if (stream != nullptr && stream != stdout)
         fclose(stream);
     return 0;

@@ -1,0 +1,3 @@
+#include "plugin/KaPresetChangeMgr.h"
+
+KaPresetChangeMgr::~KaPresetChangeMgr() = default;

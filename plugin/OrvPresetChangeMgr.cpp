@@ -1,0 +1,3 @@
+#include "plugin/OrvPresetChangeMgr.h"
+
+OrvPresetChangeMgr::~OrvPresetChangeMgr() = default;
