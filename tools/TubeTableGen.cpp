@@ -34,6 +34,8 @@
 // All arithmetic is IEEE double without contraction (the target is built
 // with -ffp-contract=off), so the output is the same on every build.
 
+#include "tools/GeneratedSource.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -535,56 +537,9 @@ bool Render(std::string& out)
     return true;
 }
 
-bool ReadFile(const char* path, std::string& text)
-{
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
-        return false;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, got);
-    std::fclose(file);
-    return true;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-    if (!(argc == 2 || check))
-    {
-        std::fprintf(stderr, "usage: tube_table_gen <output.cpp> | --check <file.cpp>\n");
-        return 2;
-    }
-    std::string text;
-    if (!Render(text))
-        return 1;
-    const char* path = argv[argc - 1];
-    if (check)
-    {
-        std::string committed;
-        if (!ReadFile(path, committed))
-        {
-            std::fprintf(stderr, "tube_table_gen: cannot read %s\n", path);
-            return 1;
-        }
-        if (committed == text)
-            return 0;
-        size_t line = 1;
-        for (size_t i = 0; i < committed.size() && i < text.size() && committed[i] == text[i]; ++i)
-            if (text[i] == '\n')
-                ++line;
-        std::fprintf(stderr, "tube_table_gen: %s differs from the generated tables at line %zu\n", path, line);
-        return 1;
-    }
-    FILE* file = std::fopen(path, "wb");
-    if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size())
-    {
-        std::fprintf(stderr, "tube_table_gen: cannot write %s\n", path);
-        if (file != nullptr)
-            std::fclose(file);
-        return 1;
-    }
-    return std::fclose(file) == 0 ? 0 : 1;
+    return RunGenerator("tube_table_gen", "the generated tables", argc, argv, &Render);
 }
