@@ -2,6 +2,7 @@
 
 #include "engine/Alloc.h"
 #include "engine/KaLog.h"
+#include "engine/TextCopy.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,16 +10,6 @@
 
 namespace
 {
-/** Copies text into out (size bytes), cut to size - 1 characters. */
-void CopyCut(char* out, const char* text, size_t size)
-{
-    size_t length = strlen(text);
-    if (length > size - 1)
-        length = size - 1;
-    memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 float Clamp01(float t)
 {
     return t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
@@ -116,7 +107,7 @@ void FxUIParam::LogValue() const
     if (!KaLogOn(kaLogDebug))
         return;
     char shortName[128];
-    CopyCut(shortName, name != nullptr ? name : "", sizeof shortName);
+    CopyTextCut(shortName, name != nullptr ? name : "", sizeof shortName);
     char text[128];
     FormatValue(unitType, value, text);
     KaLogDebug("FxUIParam", "%s %s\n", shortName, text);
@@ -145,12 +136,12 @@ void FxUIParam::FormatValue(const FxUnitType* type, float v, char* out)
     if (type->unitsText != nullptr)
         type->unitsText(type, v, units, kaUnitTextSize);
     else
-        CopyCut(units, type->units != nullptr ? type->units : "", sizeof units);
+        CopyTextCut(units, type->units != nullptr ? type->units : "", sizeof units);
 
     char whole[2 * kaUnitTextSize + 2];
     if (units[0] != '\0')
         snprintf(whole, sizeof whole, "%s %s", number, units);
     else
         snprintf(whole, sizeof whole, "%s", number);
-    CopyCut(out, whole, kaUnitTextSize);
+    CopyTextCut(out, whole, kaUnitTextSize);
 }

@@ -1,5 +1,7 @@
 #include "engine/UnitTypes.h"
 
+#include "engine/TextCopy.h"
+
 #include "engine/KaLog.h"
 #include "engine/TokenBuffer.h"
 

@@ -1,6 +1,7 @@
 #include "plugin/KaParameter.h"
 
 #include "engine/KaLog.h"
+#include "engine/TextCopy.h"
 #include "engine/TokenBuffer.h"
 #include "plugin/KaProcessor.h"
 #include "plugin/RecordValue.h"
@@ -11,16 +12,6 @@
 
 namespace
 {
-/** Copies text into out (size bytes), cut to size - 1 characters. */
-void CopyCut(char* out, const char* text, size_t size)
-{
-    size_t length = strlen(text);
-    if (length > size - 1)
-        length = size - 1;
-    memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 /** A text cut to maximumLength characters when that is above 0 and below its
     length; otherwise the whole text. */
 juce::String CutToLength(const char* text, int maximumLength)
@@ -65,7 +56,7 @@ float KaParameter::getDefaultValue() const
 juce::String KaParameter::getName(int maximumStringLength) const
 {
     char name[128];
-    CopyCut(name, info->name != nullptr ? info->name : "", sizeof name);
+    CopyTextCut(name, info->name != nullptr ? info->name : "", sizeof name);
     if (maximumStringLength >= 0 && (size_t) maximumStringLength < strlen(name))
         name[maximumStringLength] = '\0';
     return juce::String(name);
@@ -80,7 +71,7 @@ juce::String KaParameter::getLabel() const
     if (type->unitsText != nullptr)
         type->unitsText(type, LoadRecordValue(*info), units, kaUnitTextSize);
     else
-        CopyCut(units, type->units != nullptr ? type->units : "", sizeof units);
+        CopyTextCut(units, type->units != nullptr ? type->units : "", sizeof units);
     return juce::String(units);
 }
 
@@ -112,7 +103,7 @@ juce::String KaParameter::getText(float normalisedValue, int maximumStringLength
         const char* format = type != nullptr && type->numberFormat != nullptr ? type->numberFormat : "%g";
         char whole[2 * kaUnitTextSize];
         snprintf(whole, sizeof whole, format, (double) v);
-        CopyCut(text, whole, sizeof text);
+        CopyTextCut(text, whole, sizeof text);
     }
     return CutToLength(text, maximumStringLength);
 }
