@@ -153,22 +153,10 @@ int32_t CSimPair::Process(CSimPair* pair, const double* const* in, double* const
 
 void CSimPair::Update(CSimPair* pair, bool running)
 {
-    CSim* standby = pair->standby;
-    const CSim* active = pair->active;
-    CSim::Prepare(standby);
-    if (pair->dual)
-    {
-        for (int32_t c = 0; c < standby->channels && c < active->channels; ++c)
-            for (int32_t i = 0; i < standby->vectorSize && i < active->vectorSize; ++i)
-            {
-                standby->state[c][i] = active->state[c][i];
-                standby->previousState[c][i] = active->state[c][i];
-            }
-    }
-    else
-    {
-        CSim::CopyState(standby, active);
-    }
+    CSim::Prepare(pair->standby);
+    // By vector index when both hold the same layout (always so for a dual
+    // pair), else by node number.
+    CSim::CopyState(pair->standby, pair->active);
 
     if (!running)
     {
