@@ -156,14 +156,19 @@ TubePreFx::TubePreFx(float rate, int32_t channelCount)
         { &eqEnableParam, "EQ enable", 1.0f, 0.0f, 1.0f, &SetTubePreEqEnable },
         { &fatParam, "fat", 0.0f, 0.0f, 1.0f, &SetTubePreFatEnable },
     };
+    // Every cell is filled before any setter runs: the setters read other
+    // cells (the drive's reads the output gain and the fat switch, each band's
+    // reads all three bands), and a cell not yet filled holds whatever the
+    // effect's memory held.
     for (const CellSpec& spec : cells)
     {
         spec.cell->Set(spec.name, spec.value, spec.min, spec.max, spec.setter, this);
         valid = AddParam(spec.cell) && valid;
-        // Not running yet: every setter acts at once. Oversampling stays off.
+    }
+    // Not running yet: every setter acts at once. Oversampling stays off.
+    for (const CellSpec& spec : cells)
         if (valid && spec.cell != &upsampleParam)
             spec.setter(spec.cell, this);
-    }
     if (!valid && KaLogOn(kaLogCritical))
         KaLogCritical(tag, "out of memory creating the effect for %d channels", (int) channelCount);
 }
