@@ -106,9 +106,11 @@ void FormatDriveNumber(const FxUnitType*, float value, char* out, int32_t size)
     snprintf(out, (size_t) size, "%.1f", (double) value);
 }
 
+// The effect switches on for every value but exactly 0, so the text does too:
+// an automation lane must not label a sounding switch "Off".
 void FormatOnOff(const FxUnitType*, float value, char* out, int32_t size)
 {
-    CopyText(value >= 0.5f ? "On" : "Off", out, size);
+    CopyText(value != 0.0f ? "On" : "Off", out, size);
 }
 
 float ParseOnOff(const FxUnitType*, const char* text)

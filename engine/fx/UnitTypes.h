@@ -22,7 +22,8 @@
 
 /** "Drive": number text "%.1f" (5 gives 5.0), no units, no parser. */
 extern const FxUnitType DriveNumberUnit;
-/** "Enable", "EQ Enable", "Fat": "On" from 0.5, else "Off"; parser ParseOnOff. */
+/** "Enable", "EQ Enable", "Fat": "Off" for exactly 0, "On" for any other value
+    (the effect's switches are on for every value but 0); parser ParseOnOff. */
 extern const FxUnitType OnOffUnit;
 /** "Out Gain" and the three bands: numberFormat "%.1f", units "dB". */
 extern const FxUnitType DbUnit;

@@ -95,9 +95,13 @@ TEST(UnitTypes, Texts)
         // The product's types.
         { "drive 5", &DriveNumberUnit, 5.0f, "5.0", "5.0" },
         { "drive 10", &DriveNumberUnit, 10.0f, "10.0", "10.0" },
+        // A switch is on for every value but exactly 0, and reads so.
         { "on at 0.5", &OnOffUnit, 0.5f, "On", "On" },
-        { "off at 0.49", &OnOffUnit, 0.49f, "Off", "Off" },
+        { "on at 0.49", &OnOffUnit, 0.49f, "On", "On" },
+        { "on at the smallest value above 0", &OnOffUnit, 1e-45f, "On", "On" },
         { "on at 1", &OnOffUnit, 1.0f, "On", "On" },
+        { "off at 0", &OnOffUnit, 0.0f, "Off", "Off" },
+        { "off at -0", &OnOffUnit, -0.0f, "Off", "Off" },
         { "dB 5", &DbUnit, 5.0f, "5.0", "5.0 dB" },
         { "dB -12", &DbUnit, -12.0f, "-12.0", "-12.0 dB" },
         // The framework table, every row.

@@ -252,9 +252,10 @@ TEST(TubePreFxTest, SwitchValuesOtherThanZeroCountAsOn)
     e.Process(buf, 256, 256);
     EXPECT_TRUE(e.Fx()->enabled);
     EXPECT_EQ(e.Fx()->interpLeft, 0u) << "0.3 keeps the wet path fully on";
+    // The text says what the effect does.
     char text[128];
     FxUIParam::FormatValue(e.Rec(0).unitType, 0.3f, text);
-    EXPECT_STREQ(text, "Off");
+    EXPECT_STREQ(text, "On");
 }
 
 TEST(TubePreFxTest, EnableAndDriveInOneBlock)
