@@ -29,6 +29,11 @@ void KaBypassParameter::setValue(float newValue)
     KaParameter::setValue(newValue == 0.0f ? 1.0f : 0.0f);
 }
 
+float KaBypassParameter::getDefaultValue() const
+{
+    return info->ValueToNorm(info->def) == 0.0f ? 1.0f : 0.0f;
+}
+
 juce::String KaBypassParameter::getName(int) const
 {
     return "Bypass";

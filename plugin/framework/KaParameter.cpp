@@ -1,8 +1,8 @@
 #include "plugin/framework/KaParameter.h"
 
-#include "engine/base/KaLog.h"
 #include "engine/base/TextCopy.h"
 #include "engine/base/TokenBuffer.h"
+#include "plugin/framework/KaParamNotifier.h"
 #include "plugin/framework/KaProcessor.h"
 #include "plugin/framework/RecordValue.h"
 
@@ -37,15 +37,19 @@ float KaParameter::getValue() const
 void KaParameter::setValue(float newValue)
 {
     // A NaN would pass every clamp and poison the effect's state for good;
-    // hosts and state chunks can deliver one.
+    // hosts and state chunks can deliver one. It is counted, and logged from
+    // the message thread: this may be the audio thread.
+    KaParamNotifier* notifier = processor->paramNotifier;
     if (std::isnan(newValue))
     {
-        if (KaLogOn(kaLogError))
-            KaLogError("KaProcessor", "ignoring NaN value for parameter %d", (int) index);
+        if (notifier != nullptr)
+            notifier->nanIgnored(index);
         return;
     }
     KaScopedLock lock(processor->getEffectLock());
     info->SetNormValue(newValue);
+    if (notifier != nullptr)
+        notifier->recordWritten(*this);
 }
 
 float KaParameter::getDefaultValue() const
@@ -188,5 +192,7 @@ void KaParameter::setPlainValue(float plain)
 void KaParameter::setPlainValueDirect(float plain)
 {
     info->SetValue(plain);
+    if (processor->paramNotifier != nullptr)
+        processor->paramNotifier->recordWritten(*this);
     sendValueChangedMessageToListeners(info->ValueToNorm(LoadRecordValue(*info)));
 }

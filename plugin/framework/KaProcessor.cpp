@@ -2,6 +2,7 @@
 
 #include "engine/base/KaLog.h"
 #include "plugin/framework/KaBypassParameter.h"
+#include "plugin/framework/KaParamNotifier.h"
 #include "plugin/framework/KaParameter.h"
 #include "plugin/framework/KaProcessorConfig.h"
 #include "plugin/framework/ParamEditIFace.h"
@@ -10,6 +11,22 @@
 #include "plugin/framework/RecordValue.h"
 
 static const char* const tag = "KaProcessor";
+
+namespace
+{
+/** The preferences file's inter-process lock: a name of its own. JUCE keeps
+    a POSIX lock in a file named after the lock (in /var/tmp on Linux): named
+    by the preferences file's path, that file was the preferences file
+    itself, and JUCE's own read of it under the lock (closing it ends every
+    POSIX lock of the process on it), or its save (which replaces the file),
+    let another process in. With the user's name each user has a lock file
+    of their own: one that another user made could not be opened, and JUCE
+    then goes on without the lock. */
+juce::String prefsLockName(const juce::String& productName)
+{
+    return juce::File::createLegalFileName(productName + " Prefs lock " + juce::SystemStats::getLogonName());
+}
+} // namespace
 
 KaProcessor::KaProcessor(const BusesProperties& buses, KaProcessorConfig* configToOwn)
     : juce::AudioProcessor(buses),
@@ -23,7 +40,8 @@ KaProcessor::KaProcessor(const BusesProperties& buses, KaProcessorConfig* config
       logger(nullptr),
       presetChangeMgr(nullptr),
       presetMgr(nullptr),
-      numParams(0)
+      numParams(0),
+      paramNotifier(nullptr)
 {
 }
 
@@ -37,7 +55,7 @@ void KaProcessor::init()
                                      .getChildFile(productName)
                                      .getChildFile(productName + " Prefs.xml");
     prefsFile.create();
-    prefsLock = new juce::InterProcessLock(prefsFile.getFullPathName());
+    prefsLock = new juce::InterProcessLock(prefsLockName(productName));
     juce::PropertiesFile::Options options;
     options.applicationName = juce::String();
     options.filenameSuffix = juce::String();
@@ -93,6 +111,7 @@ void KaProcessor::init()
     UpdateLatency();
     setValuesFromFactoryPreset();
     setDefaultsFromFactoryPreset();
+    paramNotifier = new KaParamNotifier(*this, bypassParam);
     initCompleted();
 }
 
@@ -100,6 +119,10 @@ KaProcessor::~KaProcessor()
 {
     if (KaLogOn(kaLogInfo))
         KaLogInfo(tag, "~KaProcessor");
+
+    // First: its rounds read the parameters and the records.
+    delete paramNotifier;
+    paramNotifier = nullptr;
 
     if (kafx != nullptr)
     {
@@ -153,6 +176,17 @@ void KaProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
     {
         if (KaLogOn(kaLogCritical))
             KaLogCritical(tag, "bad play parameters: samplesPerBlock %d, sampRate %f", samplesPerBlock, sampleRate);
+        return;
+    }
+    // The effect could not be created at start-up, so no parameters were
+    // published, and hosts fix their parameter lists when they load a
+    // plug-in: an effect created now would process with nothing to control
+    // or bypass it. The audio passes through instead, for the processor's
+    // whole life.
+    if (getParameters().isEmpty())
+    {
+        if (KaLogOn(kaLogError))
+            KaLogError(tag, "no parameters (the effect failed at start-up): passing audio through");
         return;
     }
 
@@ -311,6 +345,8 @@ void KaProcessor::setParamValueDirect(int32_t i, float plain)
     if (rec == nullptr || p == nullptr)
         return;
     rec->SetValue(plain);
+    if (paramNotifier != nullptr)
+        paramNotifier->recordWritten(*p);
     p->sendValueChangedMessageToListeners(rec->ValueToNorm(LoadRecordValue(*rec)));
     onParamChanged(p);
 }

@@ -20,6 +20,7 @@
 #include <cstdint>
 
 class KaBypassParameter;
+class KaParamNotifier;
 class KaParameter;
 class KaPresetChangeMgr;
 class KaProcessorConfig;
@@ -142,6 +143,7 @@ public:
     KaPresetChangeMgr* presetChangeMgr; // the process-wide preset change manager
     ParamEditIFace* presetMgr;          // the open editor's preset manager, or null
     int32_t numParams;                  // host parameters created by createParameters
+    KaParamNotifier* paramNotifier;     // what parameter writes leave for the message thread; owned; null until init has parameters
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KaProcessor)

@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class LogCapture
@@ -38,11 +39,18 @@ public:
         std::lock_guard<std::mutex> guard(mutex);
         return levels;
     }
+    /** The thread that wrote each line. */
+    std::vector<std::thread::id> Threads()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return threads;
+    }
     void Clear()
     {
         std::lock_guard<std::mutex> guard(mutex);
         lines.clear();
         levels.clear();
+        threads.clear();
     }
 
 private:
@@ -52,6 +60,7 @@ private:
         std::lock_guard<std::mutex> guard(self->mutex);
         self->lines.emplace_back(line);
         self->levels.push_back(level);
+        self->threads.push_back(std::this_thread::get_id());
     }
 
     int32_t savedLevel;
@@ -60,4 +69,5 @@ private:
     std::mutex mutex;
     std::vector<std::string> lines;
     std::vector<int> levels;
+    std::vector<std::thread::id> threads;
 };

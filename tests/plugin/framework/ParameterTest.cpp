@@ -2,9 +2,13 @@
 // switch, and how writes reach the engine.
 
 #include "plugin/framework/KaBypassParameter.h"
+#include "plugin/framework/KaParamNotifier.h"
 #include "tests/plugin/ProcessorFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -21,6 +25,33 @@ struct CountingListener : juce::AudioProcessorParameter::Listener
     int count = 0;
     float last = -1.0f;
 };
+
+/** Every value a parameter's listeners hear, with the thread they hear it on. */
+struct HeardValues : juce::AudioProcessorParameter::Listener
+{
+    explicit HeardValues(juce::AudioProcessorParameter& p) : param(p) { param.addListener(this); }
+    ~HeardValues() override { param.removeListener(this); }
+    void parameterValueChanged(int, float newValue) override
+    {
+        values.push_back(newValue);
+        threads.push_back(std::this_thread::get_id());
+    }
+    void parameterGestureChanged(int, bool) override {}
+    juce::AudioProcessorParameter& param;
+    std::vector<float> values;
+    std::vector<std::thread::id> threads;
+};
+
+/** Runs the message loop until done() (at most 10 s: a loaded machine may
+    delay the notifier's timer), then for two more of the notifier's rounds,
+    in which nothing more may be heard. */
+void runNotifier(const std::function<bool()>& done = [] { return true; })
+{
+    auto* mm = juce::MessageManager::getInstance();
+    for (int waited = 0; !done() && waited < 10000; waited += 10)
+        mm->runDispatchLoopUntil(10);
+    mm->runDispatchLoopUntil(3 * KaParamNotifier::intervalMs);
+}
 } // namespace
 
 using ParameterTest = ProcessorTest;
@@ -32,8 +63,13 @@ TEST_F(ParameterTest, TextsOfValues)
     EXPECT_EQ(param(*p, outGain)->getText(0.5f, 128), "0.0");
     EXPECT_EQ(param(*p, outGain)->getLabel(), "dB");
     EXPECT_EQ(param(*p, drive)->getLabel(), "");
-    EXPECT_EQ(param(*p, enable)->getText(1.0f, 128), "On");
-    EXPECT_EQ(param(*p, enable)->getText(0.3f, 128), "Off");
+    // A switch reads "On" for every value that switches the effect on: all but 0.
+    for (int sw : { enable, eqEnable, fat })
+    {
+        EXPECT_EQ(param(*p, sw)->getText(1.0f, 128), "On") << sw;
+        EXPECT_EQ(param(*p, sw)->getText(0.3f, 128), "On") << sw;
+        EXPECT_EQ(param(*p, sw)->getText(0.0f, 128), "Off") << sw;
+    }
     // The length cuts the text when above 0; 0 or below leaves it whole.
     EXPECT_EQ(param(*p, outGain)->getText(0.0f, 2), "-1");
     EXPECT_EQ(param(*p, outGain)->getText(0.0f, 0), "-12.0");
@@ -164,7 +200,14 @@ TEST_F(ParameterTest, BypassIsTheInverseOfEnable)
     ASSERT_NE(bypass, nullptr);
     EXPECT_EQ(p->getParameters().indexOf(bypass), -1); // not in the parameter list
     EXPECT_EQ(bypass->getName(2), "Bypass");
-    EXPECT_EQ(bypass->getDefaultValue(), 1.0f); // the Enable record's default, not its inverse
+    // The inverse of Enable's default (on): a reset to default does not bypass.
+    EXPECT_EQ(bypass->getDefaultValue(), 0.0f);
+    EXPECT_EQ(param(*p, enable)->getDefaultValue(), 1.0f);
+    p->getParamInfo(enable)->def = 0.0f;
+    EXPECT_EQ(bypass->getDefaultValue(), 1.0f);
+    p->getParamInfo(enable)->def = 0.4f;
+    EXPECT_EQ(bypass->getDefaultValue(), 0.0f);
+    p->getParamInfo(enable)->def = 1.0f;
     EXPECT_EQ(bypass->getLabel(), "");
     EXPECT_EQ(bypass->getText(0.25f, 1), "On");
     EXPECT_EQ(bypass->getText(0.0f, 128), "Off");
@@ -181,6 +224,125 @@ TEST_F(ParameterTest, BypassIsTheInverseOfEnable)
     // Only an Enable at exactly its minimum counts as bypassed.
     param(*p, enable)->setValue(0.01f);
     EXPECT_EQ(bypass->getValue(), 0.0f);
+}
+
+// The bypass and Enable are two views of one record: a change through either
+// reaches the other's listeners, from the message thread, once.
+TEST_F(ParameterTest, BypassAndEnableListenersHearEachOther)
+{
+    auto p = makeProcessor();
+    KaParameter* en = param(*p, enable);
+    auto* bypass = p->getBypassParameter();
+    HeardValues heardEnable(*en), heardBypass(*bypass);
+
+    struct Step
+    {
+        const char* what;
+        juce::AudioProcessorParameter* written;
+        float value;
+        std::vector<float> enableHears, bypassHears; // in all, after the step
+    } steps[] = {
+        // The writer's own listeners are told by the write (setValueNotifyingHost),
+        // the other view's by the notifier.
+        { "bypass on", bypass, 1.0f, { 0.0f }, { 1.0f } },
+        { "enable on", en, 1.0f, { 0.0f, 1.0f }, { 1.0f, 0.0f } },
+        { "enable 0.3: the bypass stays off", en, 0.3f, { 0.0f, 1.0f, 0.3f }, { 1.0f, 0.0f } },
+        { "enable 0", en, 0.0f, { 0.0f, 1.0f, 0.3f, 0.0f }, { 1.0f, 0.0f, 1.0f } },
+        { "bypass off", bypass, 0.0f, { 0.0f, 1.0f, 0.3f, 0.0f, 1.0f }, { 1.0f, 0.0f, 1.0f, 0.0f } },
+        // A host that writes back what it heard changes nothing: no loop.
+        { "enable 1 again", en, 1.0f, { 0.0f, 1.0f, 0.3f, 0.0f, 1.0f, 1.0f }, { 1.0f, 0.0f, 1.0f, 0.0f } },
+    };
+    for (const Step& s : steps)
+    {
+        s.written->setValueNotifyingHost(s.value);
+        runNotifier([&] {
+            return heardEnable.values.size() >= s.enableHears.size() && heardBypass.values.size() >= s.bypassHears.size();
+        });
+        EXPECT_EQ(heardEnable.values, s.enableHears) << s.what;
+        EXPECT_EQ(heardBypass.values, s.bypassHears) << s.what;
+    }
+
+    // Writes through the processor's own setters, and a state restore (which
+    // tells nobody itself), reach the bypass too.
+    auto bypassHeard = [&](size_t n) { return [&heardBypass, n] { return heardBypass.values.size() >= n; }; };
+    p->setParamValue(enable, 0.0f);
+    runNotifier(bypassHeard(5));
+    EXPECT_EQ(heardBypass.values.back(), 1.0f);
+    p->setParamValueDirect(enable, 1.0f);
+    runNotifier(bypassHeard(6));
+    EXPECT_EQ(heardBypass.values.back(), 0.0f);
+    juce::MemoryBlock state;
+    p->getStateInformation(state);
+    static_cast<float*>(state.getData())[enable] = 0.0f;
+    p->setStateInformation(state.getData(), (int) state.getSize());
+    runNotifier(bypassHeard(7));
+    EXPECT_EQ(heardBypass.values.back(), 1.0f);
+    EXPECT_EQ(heardBypass.values.size(), 7u);
+
+    // A host that writes every value it hears back to the plug-in, as a VST3
+    // host's round trip through the controller does, settles: nothing more
+    // is heard once the values agree.
+    struct Echo : juce::AudioProcessorParameter::Listener
+    {
+        explicit Echo(juce::AudioProcessorParameter& p) : param(p) { param.addListener(this); }
+        ~Echo() override { param.removeListener(this); }
+        void parameterValueChanged(int, float v) override { param.setValue(v); }
+        void parameterGestureChanged(int, bool) override {}
+        juce::AudioProcessorParameter& param;
+    } echoEnable(*en), echoBypass(*bypass);
+    const size_t before = heardEnable.values.size() + heardBypass.values.size();
+    bypass->setValueNotifyingHost(0.0f);
+    runNotifier([&] { return heardEnable.values.back() == 1.0f; });
+    runNotifier();
+    // The bypass's own write, then Enable once; the echoes write what is there.
+    EXPECT_EQ(heardEnable.values.size() + heardBypass.values.size(), before + 2);
+    EXPECT_EQ(heardEnable.values.back(), 1.0f);
+}
+
+// Automation on the audio thread: the writing thread only leaves the change;
+// the other view's listeners hear it on the message thread.
+TEST_F(ParameterTest, BypassWrittenOnTheAudioThreadIsHeardOnTheMessageThread)
+{
+    auto p = makeProcessor();
+    HeardValues heardEnable(*param(*p, enable)), heardBypass(*p->getBypassParameter());
+    std::thread audio([&] {
+        p->getBypassParameter()->setValue(1.0f);
+        // Not heard on this thread, nor before the message thread's round.
+        EXPECT_TRUE(heardEnable.values.empty());
+    });
+    audio.join();
+    EXPECT_TRUE(heardEnable.values.empty());
+    runNotifier([&] { return !heardEnable.values.empty(); });
+    ASSERT_EQ(heardEnable.values, std::vector<float>({ 0.0f }));
+    EXPECT_EQ(heardEnable.threads[0], std::this_thread::get_id());
+    EXPECT_TRUE(heardBypass.values.empty()); // setValue alone tells nobody about itself
+}
+
+// A NaN is counted where it arrives and logged from the message thread: a
+// line at the error level is flushed to disk.
+TEST_F(ParameterTest, NaNsAreLoggedFromTheMessageThread)
+{
+    auto p = makeProcessor();
+    LogCapture capture(2, kaDecorTag);
+    std::thread audio([&] {
+        for (int i = 0; i < 100; ++i)
+            param(*p, drive)->setValue(std::nanf(""));
+        param(*p, outGain)->setValue(std::nanf(""));
+    });
+    audio.join();
+    EXPECT_TRUE(capture.Lines().empty());
+    runNotifier([&] { return capture.Lines().size() >= 2; });
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>({ "KaProcessor ignored 100 NaN values for parameter 1",
+                                                          "KaProcessor ignored 1 NaN value for parameter 2" }));
+    for (std::thread::id t : capture.Threads())
+        EXPECT_EQ(t, std::this_thread::get_id());
+    EXPECT_FLOAT_EQ(p->getParamValue(drive), 5.0f);
+
+    // Counted but not yet logged when the processor goes: logged then.
+    capture.Clear();
+    param(*p, fat)->setValue(std::nanf(""));
+    p.reset();
+    EXPECT_EQ(capture.Lines(), std::vector<std::string>({ "KaProcessor ignored 1 NaN value for parameter 7" }));
 }
 
 TEST_F(ParameterTest, NoBypassAfterAFailedCreation)

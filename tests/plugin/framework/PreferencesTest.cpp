@@ -90,6 +90,34 @@ TEST_F(PreferencesTest, SaveIsDelayedBy3000ms)
     EXPECT_TRUE(p->prefs->needsToBeSaved());
 }
 
+// Two processes save at once: the other one holds the preferences' lock (and
+// reads and saves the file under it, as JUCE does around every read and
+// save) while this one saves a different value. JUCE's lock on Linux is a
+// POSIX record lock, which belongs to a process, not to a lock object: two
+// holders in one process would not exclude each other. Hence two processes.
+TEST_F(PreferencesTest, TwoProcessesSavingAreSerialised)
+{
+    // Reads the file before the other process takes the lock.
+    auto p = makeProcessor();
+    const juce::File ready = juce::File(juce::String(home.path)).getChildFile("holding");
+    juce::ChildProcess holder;
+    juce::StringArray command;
+    command.addArray({ juce::String(ORVESSA_PREFS_LOCK_HOLDER), ready.getFullPathName(), "125", "600" });
+    ASSERT_TRUE(holder.start(command));
+    for (int waited = 0; !ready.exists() && waited < 30000; waited += 5)
+        juce::Thread::sleep(5);
+    ASSERT_TRUE(ready.exists());
+
+    p->setInterfaceScalePref(150);
+    EXPECT_TRUE(p->prefs->save()); // waits until the other process lets the lock go
+    // Until then the file held the other process's value.
+    EXPECT_EQ(holder.readAllProcessOutput().trim(), "saved 1 found 125");
+    EXPECT_TRUE(holder.waitForProcessToFinish(30000));
+    EXPECT_EQ(holder.getExitCode(), 0u);
+    // The later save is the one the file keeps.
+    EXPECT_EQ(makeProcessor()->getInterfaceScalePref(), 150);
+}
+
 TEST_F(PreferencesTest, ChoiceLists)
 {
     auto p = makeProcessor();

@@ -367,21 +367,36 @@ TEST_F(ProcessorLifecycleTest, WithoutWrapper)
     EXPECT_TRUE(log.contains("KaProcessor kafx is NULL!"));
 }
 
+// Without an effect at start-up there are no parameters, and a host never
+// asks again: the processor passes audio through for its whole life, even
+// when a later context could serve an effect (which nothing could control).
 TEST_F(ProcessorLifecycleTest, EffectCreationFailingAtStart)
 {
-    writePrefs({ { "LogLevel", "1" } });
+    writePrefs({ { "LogLevel", "2" } });
     {
         auto p = makeProcessor([](testfx::TestKafx& k) { k.failAtRate = 48000.0f; });
         EXPECT_NE(p->getKafx(), nullptr);
         EXPECT_EQ(p->getParameters().size(), 0);
-        juce::AudioBuffer<float> buffer(2, 8);
+        EXPECT_EQ(p->getBypassParameter(), nullptr);
         juce::MidiBuffer midi;
-        buffer.clear();
-        buffer.setSample(0, 2, 0.25f);
-        p->processBlock(buffer, midi);
-        EXPECT_EQ(buffer.getSample(0, 2), 0.25f);
+        for (double rate : { 48000.0, 44100.0, 96000.0 })
+        {
+            p->prepareToPlay(rate, 512);
+            EXPECT_EQ(p->getKafx()->effect, nullptr) << rate;
+            EXPECT_EQ(p->testKafx()->created, 0) << rate;
+            EXPECT_EQ(p->getParameters().size(), 0) << rate;
+            juce::AudioBuffer<float> buffer(2, 8);
+            buffer.clear();
+            buffer.setSample(0, 2, 0.25f);
+            buffer.setSample(1, 7, -0.5f);
+            p->processBlock(buffer, midi);
+            EXPECT_EQ(buffer.getSample(0, 2), 0.25f) << rate;
+            EXPECT_EQ(buffer.getSample(1, 7), -0.5f) << rate;
+        }
     }
-    EXPECT_TRUE(logText().contains("CreateEffect failed: numIn 2 numOut 2, sampRate 48000.000000"));
+    const juce::String log = logText();
+    EXPECT_TRUE(log.contains("CreateEffect failed: numIn 2 numOut 2, sampRate 48000.000000"));
+    EXPECT_TRUE(log.contains("KaProcessor no parameters (the effect failed at start-up): passing audio through"));
 }
 
 TEST_F(ProcessorLifecycleTest, ReleaseResourcesResetsTheEffect)
