@@ -13,8 +13,11 @@ packages=(
     # libraries JUCE's plug-in and GUI modules compile against
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # tests and benchmarks; valgrind's memcheck runs the engine tests
+    libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
+    # the plug-in validators (prebuilt, outside the repository): a virtual X
+    # display for pluginval (xvfb-run needs xauth) and the libraries it links
+    xvfb xauth libasound2 libflac12 libogg0 libvorbis0a libvorbisenc2 libvorbisfile3
     # the demo input sound
     sox
 )
@@ -33,5 +36,7 @@ if ((${#missing[@]} > 0)); then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${packages[@]}" >/dev/null
 fi
 
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" --parallel "$(nproc)"
+cmake --build "$root/build" --parallel "$jobs"

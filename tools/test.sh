@@ -1,21 +1,210 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the Release build's CTest suite, the
-# engine's tests again under AddressSanitizer + UndefinedBehaviorSanitizer and
-# under ThreadSanitizer, and a bounded run of every fuzz target.
+# Sets up, builds and runs every test, step by step, printing each step's
+# time:
+#   1. the Release build's CTest suite (with the engine tests under valgrind's
+#      memcheck);
+#   2. the third-party validators on both plug-ins: Steinberg's validator in
+#      extensive mode on the VST3, pluginval at strictness 10 on the VST3 and
+#      the VST2 (under a virtual display);
+#   3. the JUCE-free tests again under AddressSanitizer +
+#      UndefinedBehaviorSanitizer and under ThreadSanitizer;
+#   4. the JUCE-side test programs (processor, hosted plug-ins, rendering)
+#      under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
+#      ones under ThreadSanitizer (build-juce-asan/, build-juce-tsan/);
+#   5. a bounded run of every fuzz target.
+# Any failure ends the run with a non-zero status.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+((jobs > 8)) && jobs=8
 
-"$root/tools/setup.sh"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+# The JUCE-side test programs of each sanitizer configuration: one line adds
+# a program (a GoogleTest executable under tests/ of the build).
+juce_asan_tests=(
+    plugin_tests
+    host_tests
+    render_tests
+)
+# The threaded ones: automation while another thread writes, re-creation,
+# the shared services, the parameter notifier's timer.
+juce_tsan_tests=(
+    plugin_tests
+    host_tests
+)
 
-# Everything that builds without JUCE, once per sanitizer set.
-for cfg in "asan:address,undefined" "tsan:thread"; do
-    name=${cfg%%:*}
-    sanitizers=${cfg#*:}
-    cmake -S "$root" -B "$root/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DORVESSA_WITHOUT_JUCE=ON -DORVESSA_SANITIZE="$sanitizers" >/dev/null
-    cmake --build "$root/build-$name" --parallel "$jobs"
-    ctest --test-dir "$root/build-$name" --output-on-failure -j "$jobs"
+# with_display COMMAND...: runs COMMAND (a program or a function of this
+# script) with a virtual X display of its own: an Xvfb server on a display
+# number it picks itself (-displayfd, so runs side by side never collide),
+# ended when COMMAND ends. COMMAND's status is the function's.
+display_server=
+with_display() {
+    local number=$scratch/display.$BASHPID.$RANDOM
+    : >"$number"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number" >"$number.log" 2>&1 &
+    display_server=$!
+    local waited=0
+    while [ ! -s "$number" ]; do
+        if ! kill -0 "$display_server" 2>/dev/null || ((waited++ > 1000)); then
+            echo "test.sh: Xvfb did not start:" >&2
+            cat "$number.log" >&2
+            return 1
+        fi
+        sleep 0.01
+    done
+    local status=0
+    # In the background, so that COMMAND runs with errexit as everywhere else.
+    DISPLAY=:$(head -n 1 "$number") "$@" &
+    wait $! || status=$?
+    kill "$display_server" 2>/dev/null || true
+    wait "$display_server" 2>/dev/null || true
+    display_server=
+    return "$status"
+}
+
+# step NAME COMMAND...: runs COMMAND and prints how long it took.
+step() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "test.sh: $name"
+    "$@"
+    echo "test.sh: $name: done in $((SECONDS - start)) s"
+}
+
+# The validators are prebuilt outside the repository, beside its folder
+# (../shared/tools/validators); a clone elsewhere finds them in /work/shared.
+validators=
+for dir in "$root/../shared/tools/validators" /work/shared/tools/validators; do
+    if [ -x "$dir/pluginval" ] && [ -x "$dir/validator" ]; then
+        validators=$(cd "$dir" && pwd)
+        break
+    fi
 done
-"$root/tools/fuzz.sh" 60
+if [ -z "$validators" ]; then
+    echo "test.sh: no validators (pluginval, validator) in $root/../shared/tools/validators" \
+        "or /work/shared/tools/validators" >&2
+    exit 1
+fi
+
+scratch=$(mktemp -d)
+trap 'if [ -n "$display_server" ]; then kill "$display_server" 2>/dev/null || true; fi; rm -rf "$scratch"' EXIT
+
+release_tests() {
+    ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+}
+
+# validate: every validator on the plug-ins of the Release build; the logs
+# stay in build/validation/.
+validate() {
+    local out=$root/build/validation
+    local vst3=$root/build/builds/Orvessa_artefacts/Release/VST3/Orvessa.vst3
+    local vst2=$root/build/builds/Orvessa_artefacts/Release/VST/Orvessa.so
+    rm -rf "$out"
+    mkdir -p "$out"
+
+    if ! "$validators/validator" -e "$vst3" >"$out/validator-VST3.txt" 2>&1 \
+        || ! grep -qE 'Result: [0-9]+ tests passed, 0 tests failed' "$out/validator-VST3.txt"; then
+        grep -E -B 2 -A 8 '\[(Failed|Error)\]|ERROR' "$out/validator-VST3.txt" | head -n 80 >&2 \
+            || tail -n 40 "$out/validator-VST3.txt" >&2
+        echo "test.sh: validator -e failed on the VST3; log in $out/validator-VST3.txt" >&2
+        return 1
+    fi
+    echo "validator -e VST3: $(grep -oE '[0-9]+ tests passed, [0-9]+ tests failed' "$out/validator-VST3.txt")"
+
+    local format plugin
+    for format in VST3 VST2; do
+        plugin=$vst3
+        [ "$format" = VST2 ] && plugin=$vst2
+        mkdir -p "$scratch/pluginval-$format" "$out/pluginval-$format"
+        # A home of its own: the plug-in writes its preferences there.
+        if ! HOME=$scratch/pluginval-$format with_display "$validators/pluginval" --strictness-level 10 \
+            --timeout-ms 120000 --vst3validator "$validators/validator" --output-dir "$out/pluginval-$format" \
+            "$plugin" >"$out/pluginval-$format.txt" 2>&1 \
+            || [ "$(tail -n 1 "$out/pluginval-$format.txt")" != SUCCESS ]; then
+            grep -E -B 4 -A 12 '!!!|FAILED|\*\*\*' "$out/pluginval-$format.txt" | head -n 80 >&2 \
+                || tail -n 40 "$out/pluginval-$format.txt" >&2
+            echo "test.sh: pluginval failed on the $format; log in $out/pluginval-$format.txt" >&2
+            return 1
+        fi
+        echo "pluginval strictness 10 $format: SUCCESS," \
+            "$(grep -c '^Starting tests in: ' "$out/pluginval-$format.txt") test groups"
+    done
+}
+
+# juce_free_sanitized NAME SANITIZERS: everything that builds without JUCE.
+juce_free_sanitized() {
+    local dir=$root/build-$1
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORVESSA_WITHOUT_JUCE=ON -DORVESSA_SANITIZE="$2" >/dev/null
+    cmake --build "$dir" --parallel "$jobs"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+# run_shards DIR SHARDS PROGRAM...: every program of DIR/tests in SHARDS
+# GoogleTest shards, all side by side; each shard's log and exit status go to
+# DIR/run/PROGRAM-SHARD.txt(.status).
+run_shards() {
+    local dir=$1 shards=$2
+    shift 2
+    local program shard
+    for program in "$@"; do
+        for ((shard = 0; shard < shards; ++shard)); do
+            (
+                log=$dir/run/$program-$shard.txt
+                status=0
+                GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard TMPDIR=$scratch \
+                    "$dir/tests/$program" --gtest_brief=1 >"$log" 2>&1 || status=$?
+                echo "$status" >"$log.status"
+            ) &
+        done
+    done
+    wait
+}
+
+# juce_sanitized NAME SANITIZERS PROGRAM...: builds the test programs with
+# JUCE in build-juce-NAME (the plug-ins and tools they load with them) and
+# runs each in shards side by side, under the display. A shard's log stays
+# in build-juce-NAME/run/ and is shown when it fails.
+juce_sanitized() {
+    local name=$1 sanitizers=$2
+    shift 2
+    local dir=$root/build-juce-$name
+    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_SANITIZE="$sanitizers" >/dev/null
+    cmake --build "$dir" --target "$@" --parallel "$jobs"
+
+    # Races inside JUCE's plug-in wrappers and its VST3 host, between a
+    # plug-in's own message thread and the host's threads, are suppressed
+    # (tests/support/juce-tsan.supp names them); every other report fails.
+    local -x TSAN_OPTIONS="suppressions=$root/tests/support/juce-tsan.supp"
+    local -x UBSAN_OPTIONS=print_stacktrace=1
+    local shards=$(((jobs + $# - 1) / $#))
+    rm -rf "$dir/run"
+    mkdir -p "$dir/run"
+    with_display run_shards "$dir" "$shards" "$@"
+    local program shard log failed=0 logs=()
+    for program in "$@"; do
+        for ((shard = 0; shard < shards; ++shard)); do
+            logs+=("$dir/run/$program-$shard.txt")
+        done
+    done
+    for log in "${logs[@]}"; do
+        # A sanitizer report that did not end the program still fails it.
+        if [ "$(cat "$log.status")" != 0 ] \
+            || grep -qE 'ERROR: [A-Za-z]*Sanitizer|WARNING: ThreadSanitizer|runtime error:' "$log"; then
+            failed=1
+            echo "test.sh: $(basename "$log" .txt) failed under $sanitizers:" >&2
+            grep -E -A 40 'Sanitizer|runtime error:|\[  FAILED  \]|Failure' "$log" | head -n 120 >&2 \
+                || tail -n 40 "$log" >&2
+        fi
+    done
+    ((failed == 0)) || return 1
+    echo "$* under $sanitizers: passed ($shards shards each)"
+}
+
+step "setup and Release build" "$root/tools/setup.sh"
+step "Release tests" release_tests
+step "validators" validate
+step "JUCE-free tests under ASan+UBSan" juce_free_sanitized asan address,undefined
+step "JUCE-free tests under TSan" juce_free_sanitized tsan thread
+step "JUCE-side tests under ASan+UBSan" juce_sanitized asan address,undefined "${juce_asan_tests[@]}"
+step "JUCE-side threaded tests under TSan" juce_sanitized tsan thread "${juce_tsan_tests[@]}"
+step "fuzzing" "$root/tools/fuzz.sh" 60

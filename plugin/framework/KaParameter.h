@@ -21,7 +21,9 @@ public:
 
     float getValue() const override;
     /** Clamps, stores and publishes the value under the effect lock. Does not
-        notify listeners. */
+        notify its own listeners; those of the record's other host view (the
+        bypass of Enable, and the other way round) hear of it from the
+        message thread (KaParamNotifier). A NaN is ignored and counted. */
     void setValue(float newValue) override;
     float getDefaultValue() const override;
     juce::String getName(int maximumStringLength) const override;
