@@ -17,6 +17,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev
     # the demo input sound
     sox
+    # the outline fonts the generated artwork is lettered with
+    fonts-dejavu-core
 )
 
 missing=()
