@@ -50,17 +50,20 @@ bool writeInto(const juce::File& folder, const juce::String& name, const juce::I
 int run(int argc, char** argv)
 {
     juce::String guiFolder, logoFile, previewFolder;
-    for (int i = 1; i < argc; ++i)
+    bool usage = false;
+    for (int i = 1; i < argc && !usage; ++i)
     {
         const juce::String arg(argv[i]);
-        if ((arg == "--logo" || arg == "--preview") && i + 1 < argc)
-            (arg == "--logo" ? logoFile : previewFolder) = argv[++i];
-        else if (!arg.startsWith("--") && guiFolder.isEmpty())
+        if (arg == "--logo" && i + 1 < argc)
+            logoFile = argv[++i];
+        else if (arg == "--preview" && i + 1 < argc)
+            previewFolder = argv[++i];
+        else if (!arg.startsWith("-") && guiFolder.isEmpty())
             guiFolder = arg;
         else
-            guiFolder.clear(), i = argc;
+            usage = true;
     }
-    if (guiFolder.isEmpty())
+    if (usage || guiFolder.isEmpty())
     {
         std::fprintf(stderr, "usage: orvessa-artwork <gui folder> [--logo <file.png>] [--preview <folder>]\n");
         return 2;

@@ -91,6 +91,9 @@ juce::Image drawCap()
     g.setGradientFill(juce::ColourGradient(juce::Colour(0x00000000), cx, cy, juce::Colour(0x50000000), cx + capRadius,
                                            cy, true));
     g.fillPath(disc);
+    // The cap's edge against the knurled band.
+    g.setColour(juce::Colours::black.withAlpha(0.7f));
+    g.drawEllipse(cx - capRadius - 0.3f, cy - capRadius - 0.3f, 2 * capRadius + 0.6f, 2 * capRadius + 0.6f, 0.8f);
     // Bevel: a lit upper edge, a dark lower one.
     g.setGradientFill(juce::ColourGradient(juce::Colour(0x70ffffff), cx, cy - capRadius, juce::Colour(0x40000000),
                                            cx, cy + capRadius, false));

@@ -18,10 +18,12 @@ void drawLed(juce::Graphics& g, bool on)
     const float x = ledLensX, y = ledLensY, r = lensRadius;
     if (on)
     {
-        // Bloom: the light spilling over the meter face.
-        g.setGradientFill(juce::ColourGradient(juce::Colour(0x90ff3a1c), x, y, juce::Colour(0x00ff3a1c), x + 9.5f, y,
-                                               true));
-        g.fillEllipse(x - 9.5f, y - 9.5f, 19.0f, 19.0f);
+        // Bloom: the light spilling over the meter face, fading out before
+        // the frame's edges.
+        juce::ColourGradient bloom(juce::Colour(0xc0ff3a1c), x, y, juce::Colour(0x00ff3a1c), x + 7.8f, y, true);
+        bloom.addColour(0.5, juce::Colour(0x50ff3a1c));
+        g.setGradientFill(bloom);
+        g.fillEllipse(x - 7.8f, y - 7.8f, 15.6f, 15.6f);
     }
     // Bezel ring.
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff0e0d0c), x, y - r - 1.5f, juce::Colour(0xff4c4843), x,

@@ -142,7 +142,7 @@ void drawSwitchLabel(juce::Graphics& g, const Typefaces& faces, const Rect& sw, 
 {
     const auto c = centreOf(sw);
     g.setColour(palette::print);
-    fillText(g, fontWithCapHeight(faces.sansBold, 7.5f, 0.95f), name, c.x, static_cast<float>(sw.y - 5),
+    fillText(g, fontWithCapHeight(faces.sansBold, 7.5f, 0.95f), name, c.x, static_cast<float>(sw.y - 4),
              Align::centre, 1.4f);
     // "On" is lever up: a small mark at each end of the throw.
     const auto marks = fontWithCapHeight(faces.sans, 5.0f, 0.95f);
@@ -178,13 +178,13 @@ juce::Image drawPanel(const Typefaces& faces)
     {
         const juce::Rectangle<float> box(meter.x, meter.y, meter.w, meter.h);
         juce::Path bezel;
-        bezel.addRoundedRectangle(box.expanded(4.0f), 5.0f);
+        bezel.addRoundedRectangle(box.expanded(3.5f), 4.5f);
         fillShadow(g, bezel, juce::Colours::black.withAlpha(0.6f), 4, {0, 2});
         g.setGradientFill(juce::ColourGradient(juce::Colour(0xff0b0a0a), 0, box.getY() - 4, juce::Colour(0xff2c2926), 0,
                                                box.getBottom() + 4, false));
         g.fillPath(bezel);
         g.setColour(juce::Colour(0x30ffffff));
-        g.drawRoundedRectangle(box.expanded(4.0f).reduced(0.5f), 5.0f, 0.8f);
+        g.drawRoundedRectangle(box.expanded(3.5f).reduced(0.5f), 4.5f, 0.8f);
         // Under the face itself one even dark colour.
         g.setColour(juce::Colour(0xff0b0a0a));
         g.fillRect(box);

@@ -83,7 +83,7 @@ void caption(juce::Graphics& g, const Typefaces& faces, const juce::String& text
 
 juce::Image drawContactSheet(const std::vector<ArtworkFile>& files, const Typefaces& faces)
 {
-    constexpr int width = 800, height = 650, margin = 16;
+    constexpr int width = 800, height = 612, margin = 16;
     juce::Image sheet(juce::Image::RGB, width, height, true, juce::SoftwareImageType());
     juce::Graphics g(sheet);
     g.fillAll(palette::panel);
@@ -153,7 +153,10 @@ juce::Image drawContactSheet(const std::vector<ArtworkFile>& files, const Typefa
     g.setColour(palette::display);
     g.fillRect(margin, y, width - 2 * margin, font.getHeight() + 8 + 2 * 2 * font.getHeight() + 12);
     g.drawImageAt(font, margin + 4, y + 4);
-    const int half = 284; // the glyph row's left half at 2x, then the rest
+    // The glyph row at 2x in two lines, split before "P".
+    int half = 0;
+    for (int i = 0; i < 'P' - firstGlyph; ++i)
+        half += glyphWidths[i];
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
     g.drawImage(font, margin + 4, y + font.getHeight() + 10, half * 2, font.getHeight() * 2, 0, 0, half,
                 font.getHeight());
