@@ -68,8 +68,9 @@ class GeneratedArtwork : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                      .getNonexistentChildFile("orvessa-artwork-test", "", false);
+        // The test run's own temporary home folder, so parallel runs never
+        // share a folder.
+        scratch = juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("artwork");
         ASSERT_TRUE(scratch.createDirectory());
         juce::ChildProcess generator;
         ASSERT_TRUE(generator.start(juce::StringArray{ORVESSA_ARTWORK_PROGRAM, scratch.getChildFile("gui").getFullPathName(),

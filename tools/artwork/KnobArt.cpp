@@ -40,7 +40,7 @@ juce::Image drawBody()
     juce::Path skirt;
     skirt.addEllipse(cx - skirtRadius, cy - skirtRadius, 2 * skirtRadius, 2 * skirtRadius);
     // A soft shadow cast down onto the panel, and a tight contact shadow.
-    fillShadow(g, skirt, juce::Colours::black.withAlpha(0.75f), 5, {0, 2});
+    fillShadow(g, skirt, juce::Colours::black.withAlpha(0.75f), 4, {0, 2});
     fillShadow(g, skirt, juce::Colours::black.withAlpha(0.6f), 2, {0, 1});
 
     // The skirt's slope: lit from above left.
