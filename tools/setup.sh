@@ -13,8 +13,8 @@ packages=(
     # libraries JUCE's plug-in and GUI modules compile against
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
+    # tests and benchmarks; a virtual X display for the editor tests
+    libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth
     # the demo input sound
     sox
 )
