@@ -6,8 +6,14 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 
+# Runs a command with a virtual X display of its own (the editor tests open
+# windows).
+with_display() {
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+}
+
 "$root/tools/setup.sh"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+with_display ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 # Everything that builds without JUCE, once per sanitizer set.
 for cfg in "asan:address,undefined" "tsan:thread"; do
