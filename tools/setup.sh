@@ -13,13 +13,17 @@ packages=(
     # libraries JUCE's plug-in and GUI modules compile against
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
-    # tests and benchmarks; valgrind's memcheck runs the engine tests
-    libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind
-    # the plug-in validators (prebuilt, outside the repository): a virtual X
-    # display for pluginval (xvfb-run needs xauth) and the libraries it links
-    xvfb xauth libasound2 libflac12 libogg0 libvorbis0a libvorbisenc2 libvorbisfile3
-    # the demo input sound
-    sox
+    # tests and benchmarks; valgrind's memcheck runs the engine tests; a
+    # virtual X display for the editor tests and the plug-in validators
+    # (xvfb-run needs xauth)
+    libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind xvfb xauth
+    # the libraries the prebuilt validators (outside the repository) link
+    libasound2 libflac12 libogg0 libvorbis0a libvorbisenc2 libvorbisfile3
+    # the demo input sound; the user manual (typeset with groff, its
+    # picture converted with img2pdf, checked with poppler's tools)
+    sox groff img2pdf poppler-utils
+    # the outline fonts the generated artwork is lettered with
+    fonts-dejavu-core
 )
 
 missing=()

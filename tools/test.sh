@@ -88,8 +88,9 @@ fi
 scratch=$(mktemp -d)
 trap 'if [ -n "$display_server" ]; then kill "$display_server" 2>/dev/null || true; fi; rm -rf "$scratch"' EXIT
 
+# The editor tests open windows.
 release_tests() {
-    ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+    with_display ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 }
 
 # validate: every validator on the plug-ins of the Release build; the logs
