@@ -234,3 +234,20 @@ TEST_F(PluginPresetMgrTest, AFileReadOnlyPartWayIsKeptAsABackupBeforeItIsRewritt
     EXPECT_EQ(presettest::readFile(presettest::backupFile()), original);
     EXPECT_TRUE(log.Lines().empty());
 }
+
+TEST_F(PluginPresetMgrTest, ADamagedFileThatCannotBeKeptIsNotRewritten)
+{
+    const std::string original = presettest::record("One", presettest::factoryValues(1)) + "preset name = \"Two\n";
+    presettest::writeFile(presettest::userFile(), original);
+    // A folder where the backup would go: the copy cannot replace it.
+    ASSERT_TRUE(presettest::backupFile().getChildFile("occupied").create());
+
+    Rig rig;
+    ASSERT_EQ(rig.userNames(), std::vector<std::string> { "One" });
+    LogCapture log(2);
+    rig.mgr.saveAsUserPreset("New");
+    EXPECT_EQ(presettest::readFile(presettest::userFile()), original);
+    EXPECT_TRUE(contains(log.Lines(), "is not rewritten"));
+    EXPECT_EQ(rig.userNames(), (std::vector<std::string> { "One", "New" })); // still there to save later
+    presettest::backupFile().deleteRecursively();
+}

@@ -234,6 +234,29 @@ TEST_F(PresetListTest, ARecordShorterThanTheListTakesItsMissingValuesFromDefault
     EXPECT_TRUE(presettest::sameValues(rig.plainValues(), presettest::factoryValues(0)));
 }
 
+TEST_F(PresetListTest, SavingOverARecordLongerThanTheListStoresOnlyTheCoveredValues)
+{
+    // Ten values where the list covers eight: Save copies the eight live
+    // values and keeps the two beyond them, reading nothing past the bank.
+    std::vector<float> ten = presettest::factoryValues(5);
+    ten.push_back(11.0f);
+    ten.push_back(12.0f);
+    presettest::writeFile(presettest::userFile(), presettest::record("Long", ten));
+    Rig rig;
+    rig.list.current = 10;
+    rig.list.PutCurPreset();
+    rig.turn(1, 2.0f);
+    rig.list.updateName();
+    ASSERT_EQ(rig.shownName(), "Long*");
+    rig.list.saveCurrentUserPreset();
+
+    std::vector<float> want = ten;
+    want[1] = 2.0f;
+    const Preset* saved = rig.list.getPreset(10);
+    EXPECT_TRUE(presettest::sameValues(std::vector<float>(saved->values, saved->values + saved->numparam), want));
+    EXPECT_EQ(rig.shownName(), "Long");
+}
+
 TEST_F(PresetListTest, TheListWithoutOwnerOnlyKeepsRecordsAndNames)
 {
     KaPresetMgr list(productDescriptor);
