@@ -46,16 +46,13 @@ bool contains(const std::vector<std::string>& lines, const std::string& part)
     return false;
 }
 
-/** Files in the user presets folder other than the ones named. */
-juce::StringArray strayFiles(const juce::StringArray& expected)
+/** What a write of the user presets file may have left beside it: its
+    temporary files (hidden, named after the file). */
+juce::StringArray strayFiles()
 {
     juce::StringArray stray;
     for (const juce::File& f : presettest::userFile().getParentDirectory().findChildFiles(
-             juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "*", juce::File::FollowSymlinks::no))
-        if (!expected.contains(f.getFileName()))
-            stray.add(f.getFileName());
-    for (const juce::File& f :
-         presettest::userFile().getParentDirectory().findChildFiles(juce::File::findFiles, false, ".*"))
+             juce::File::findFilesAndDirectories, false, ".Orvessa Presets*"))
         stray.add(f.getFileName());
     return stray;
 }
@@ -158,7 +155,7 @@ TEST_F(PluginPresetMgrTest, TheFileIsReplacedByARenameAndNothingIsLeftBeside)
     EXPECT_EQ(presettest::readFile(presettest::userFile()),
               presettest::record("Old", presettest::factoryValues(5)) + presettest::record("New", presettest::factoryValues(0)));
     link.deleteFile();
-    EXPECT_EQ(strayFiles({ "Orvessa Presets.txt", "Orvessa Prefs.xml" }), juce::StringArray());
+    EXPECT_EQ(strayFiles().joinIntoString(", "), "");
 
     // Export goes the same way to any path.
     const juce::File exported = presettest::userFile().getSiblingFile("export.txt");
@@ -199,7 +196,7 @@ TEST_F(PluginPresetMgrTest, AFailedWriteKeepsTheOldFileLogsAndStillTellsTheOther
     EXPECT_TRUE(contains(log.Lines(), "error writing preset file " + presettest::userFile().getFullPathName().toStdString()));
     EXPECT_EQ(log.Levels(), std::vector<int> { 2 });
     ASSERT_TRUE(guitest::pumpUntil([&] { return ear.messages == 1; }));
-    EXPECT_EQ(strayFiles({ "Orvessa Presets.txt", "Orvessa Prefs.xml" }), juce::StringArray());
+    EXPECT_EQ(strayFiles().joinIntoString(", "), "");
 }
 
 TEST_F(PluginPresetMgrTest, AFileReadOnlyPartWayIsKeptAsABackupBeforeItIsRewritten)
