@@ -1,6 +1,6 @@
 // Flat per-sample programs of CSim: their derivation (CSimPlan::Build), once
-// per preparation. Their run is CSimRun.cpp. See CSimPlan.h for why their
-// numbers are the reference numbers.
+// per preparation. Their run is CSimRun.cpp. See CSimPlan.h for how their
+// numbers relate to the reference numbers.
 
 #include "engine/circuit/CSimPlan.h"
 
@@ -62,6 +62,24 @@ void Duplicate(double* pair, double value)
     pair[1] = value;
 }
 
+// The record of the interval from point pl to the next: what the cubic of
+// SplineTable::Evaluate needs, with its divisions done here.
+void IntervalRecord(const float* pl, double* q)
+{
+    const float* ph = pl + 3;
+    const double h = (double) (ph[0] - pl[0]); // as SplineTable::Evaluate takes it
+    q[0] = pl[0];
+    q[1] = ph[0];
+    q[2] = 1.0 / h;
+    q[3] = pl[1];
+    q[4] = ph[1];
+    q[5] = pl[2] * (h * h) / 6.0;
+    q[6] = ph[2] * (h * h) / 6.0;
+    q[7] = ((double) ph[1] - (double) pl[1]) / h;
+    q[8] = pl[2] * h / 6.0;
+    q[9] = ph[2] * h / 6.0;
+}
+
 bool AllocateProgram(CSimNewtonProgram* p, size_t n, size_t slots)
 {
     bool ok = true;
@@ -81,7 +99,6 @@ bool AllocateProgram(CSimNewtonProgram* p, size_t n, size_t slots)
     p->bStart = Array<int32_t>(n + 1, ok);
     p->bPosition = Array<int32_t>(n * n, ok);
     p->bColumn = Array<int32_t>(n * n, ok);
-    p->diagonalPosition = Array<int32_t>(n, ok);
     p->checkedValues = Array<int32_t>(slots, ok);
     p->matrix1 = Array<double>(slots, ok);
     p->matrix2 = Array<double>(2 * slots, ok);
@@ -93,7 +110,7 @@ void FreeProgram(CSimNewtonProgram* p)
     void* blocks[] = { p->pivots,       p->permutation, p->dynamicPositions, p->templateValues, p->columns,
                        p->luEntries,    p->luTermA,     p->luTermB,          p->luCandidates,   p->luScale,
                        p->fStart,       p->fPosition,   p->fColumn,          p->bStart,         p->bPosition,
-                       p->bColumn,      p->diagonalPosition, p->checkedValues, p->matrix1,      p->matrix2 };
+                       p->bColumn,      p->checkedValues, p->matrix1,     p->matrix2 };
     for (void* block : blocks)
         KaFree(block);
 }
@@ -131,7 +148,7 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->uStart = Array<int32_t>(n + 1, ok);
     plan->uColumn = Array<int32_t>(n * n, ok);
     plan->uValue2 = Array<double>(2 * n * n, ok);
-    plan->diagonal2 = Array<double>(2 * n, ok);
+    plan->inverseDiagonal2 = Array<double>(2 * n, ok);
     plan->constantRhs2 = Array<double>(2 * n, ok);
     plan->tubes = Array<CSimTubeOp>(e, ok);
     plan->tubeMatrix = Array<CSimTubeMatrixOp>(4 * e, ok);
@@ -152,26 +169,16 @@ CSimPlan* CSimPlan::New(const CSim* sim)
             known = known || plan->intervalTables[k] == t;
         if (known)
             continue;
-        double* r = Array<double>((size_t) 8 * (size_t) (t->count - 1), ok);
+        double* r = Array<double>((size_t) csimIntervalRecord * (size_t) (t->count - 1), ok);
         if (r == nullptr)
             break;
         for (int32_t i = 0; i + 1 < t->count; ++i)
-        {
-            const float* pl = t->points + 3 * i;
-            const float* ph = pl + 3;
-            double* q = r + 8 * i;
-            q[0] = pl[0];
-            q[1] = ph[0];
-            q[2] = (double) (ph[0] - pl[0]); // as SplineTable::Evaluate takes it
-            q[3] = pl[1];
-            q[4] = ph[1];
-            q[5] = pl[2];
-            q[6] = ph[2];
-            q[7] = 0.0;
-        }
+            IntervalRecord(t->points + 3 * i, r + csimIntervalRecord * i);
         plan->intervalTables[plan->intervalTableCount] = t;
         plan->intervalRecords[plan->intervalTableCount++] = r;
     }
+    plan->limits = Array<CSimTubeLimit>(e, ok);
+    plan->pastSolutions = Array<double>((size_t) maxChannelPrograms * 5 * n, ok);
     plan->programs = Array<CSimNewtonProgram>(programSlots, ok);
     if (plan->programs != nullptr)
     {
@@ -183,6 +190,8 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->rhs = Array<double>(2 * n, ok);
     plan->rhsCopy = Array<double>(2 * n, ok);
     plan->previousIterate = Array<double>(2 * n, ok);
+    plan->previousInverse = Array<double>(2 * n, ok);
+    plan->past = Array<double>(2 * 3 * n, ok);
     plan->solution = Array<double>(2 * n, ok);
     plan->laneSolution = Array<double>(n, ok);
     plan->snapshot = Array<double>(2 * m, ok);
@@ -210,7 +219,8 @@ void CSimPlan::Free(CSimPlan* plan)
         KaFree(plan->intervalRecords[k]);
     void* blocks[] = { plan->unknownVector, plan->inductors, plan->rhsOps,    plan->setOps,       plan->lStart,
                        plan->lColumn,       plan->lValue2,   plan->uStart,    plan->uColumn,      plan->uValue2,
-                       plan->diagonal2,     plan->constantRhs2, plan->tubes,  plan->tubeMatrix,   plan->tubeRhs,
+                       plan->inverseDiagonal2, plan->constantRhs2, plan->tubes, plan->tubeMatrix, plan->tubeRhs,
+                       plan->limits,        plan->pastSolutions, plan->previousInverse, plan->past,
                        plan->touched,       plan->bigOps,    plan->bigPositions, plan->bigConstant, plan->bigs1,
                        plan->bigs2,         plan->programs,  plan->work,      plan->rhs,          plan->rhsCopy,
                        plan->previousIterate, plan->solution, plan->laneSolution, plan->snapshot, plan->deferred,
@@ -226,6 +236,8 @@ void CSimPlan::Invalidate(CSimPlan* plan)
     plan->newtonReady = 0;
     for (int32_t k = 0; k < plan->programCount; ++k)
         plan->programs[k].valid = 0;
+    for (int32_t c = 0; c < maxChannelPrograms; ++c)
+        plan->pastCount[c] = 0;
 }
 
 // ---- Derivation -------------------------------------------------------------
@@ -393,8 +405,11 @@ bool BuildLinear(CSimPlan* plan, CSim* sim)
                 ++lc;
             }
         }
+        // The back pass takes a row's terms from the last column down, so that
+        // the unknown solved just before enters last: the chain from one
+        // unknown to the next is one product and one subtraction.
         plan->uStart[i] = uc;
-        for (int32_t j = i + 1; j < n; ++j)
+        for (int32_t j = n - 1; j > i; --j)
         {
             if (!Finite(a[i][j]))
                 return false;
@@ -407,11 +422,53 @@ bool BuildLinear(CSimPlan* plan, CSim* sim)
         }
         if (!Finite(a[i][i]) || a[i][i] == 0.0)
             return false;
-        Duplicate(&plan->diagonal2[2 * i], a[i][i]);
+        Duplicate(&plan->inverseDiagonal2[2 * i], 1.0 / a[i][i]);
     }
     plan->lStart[n] = lc;
     plan->uStart[n] = uc;
     return true;
+}
+
+// The control voltage up to which a table carries no current: its first rows
+// (two at least) hold zero current to within a billionth of its largest, and
+// its continuation below them is as flat. False when it has no such region.
+bool CutOffThreshold(const SplineTable* t, double* threshold)
+{
+    if (t->count < 3)
+        return false;
+    double largest = 0.0;
+    for (int32_t i = 0; i < t->count; ++i)
+        largest = std::fmax(largest, std::fabs((double) t->points[3 * i + 1]));
+    const double tiny = 1e-9 * largest;
+    int32_t last = -1;
+    while (last + 1 < t->count && std::fabs((double) t->points[3 * (last + 1) + 1]) <= tiny)
+        ++last;
+    const double step = (double) t->points[3] - (double) t->points[0];
+    if (last < 1 || last + 1 >= t->count || !(largest > 0.0) || !(std::fabs((double) t->slopeBelow) * step <= tiny))
+        return false;
+    *threshold = t->points[3 * last];
+    return true;
+}
+
+// The tubes whose control voltage the Newton run limits: a cut-off region,
+// and a control node that is an unknown to move.
+void BuildLimits(CSimPlan* plan, const CSim* sim)
+{
+    plan->limitCount = 0;
+    for (const ElementRefCell* cell = sim->tubes.first; cell != nullptr; cell = cell->next)
+    {
+        const CSimElement* e = cell->element;
+        double threshold;
+        if (e->table == nullptr || !CutOffThreshold(e->table, &threshold))
+            continue;
+        if ((e->auxUnknown == 0 && e->aux2Unknown == 0) || plan->limitCount == csimMaxLimits)
+            continue;
+        CSimTubeLimit& limit = plan->limits[plan->limitCount++];
+        limit.control1 = e->auxRec->vectorIndex;
+        limit.control2 = e->aux2Rec->vectorIndex;
+        limit.moved = e->auxUnknown != 0 ? limit.control1 : limit.control2;
+        limit.threshold = threshold;
+    }
 }
 
 // What a nonlinear circuit's kernels need whatever the pivot order: the
@@ -473,6 +530,7 @@ bool BuildNewtonCommon(CSimPlan* plan, CSim* sim)
         t.matrixEnd = mc;
         t.rhsEnd = rc;
     }
+    BuildLimits(plan, sim);
     std::memset(plan->touched, 0, nn);
     for (int32_t k = 0; k < mc; ++k)
         plan->touched[plan->tubeMatrix[k].position] = 1;
@@ -634,41 +692,35 @@ bool BuildProgram(CSimPlan* plan, CSimNewtonProgram* prog, const CSim* sim, cons
         rowAt[j] = rowAt[pivotSlot];
         rowAt[pivotSlot] = swap;
 
-        // The pivot's reciprocal and the L entries it scales.
+        // The pivot's reciprocal, the L entries it scales and the back pass's
+        // division by this diagonal.
         const size_t d = (size_t) rowAt[j] * n + j;
         if (value[d] == 0.0)
             return false;
         const double recip = 1.0 / value[d];
-        col.recipFrom = -1;
-        col.recipSlot = -1;
         col.scaleStart = scaleCount;
-        if (j < n - 1)
+        for (int32_t i = j + 1; i < n; ++i)
         {
-            bool anyScaled = false;
-            for (int32_t i = j + 1; i < n; ++i)
+            const size_t p = (size_t) rowAt[i] * n + j;
+            if (!nonzero[p])
+                continue;
+            value[p] *= recip;
+            if (dynamic[d] || dynamic[p])
             {
-                const size_t p = (size_t) rowAt[i] * n + j;
-                if (!nonzero[p])
-                    continue;
-                value[p] *= recip;
-                if (dynamic[d] || dynamic[p])
-                {
-                    if (!dynamic[p])
-                        dynamic[p] = 2; // restarts each iteration from its value before scaling
-                    prog->luScale[scaleCount++] = (int32_t) p;
-                    anyScaled = true;
-                }
+                if (!dynamic[p])
+                    dynamic[p] = 2; // restarts each iteration from its value before scaling
+                prog->luScale[scaleCount++] = (int32_t) p;
             }
-            if (anyScaled)
-            {
-                if (dynamic[d])
-                {
-                    col.recipSlot = nextSlot++;
-                    col.recipFrom = (int32_t) d;
-                }
-                else
-                    col.recipSlot = constantSlot(recip);
-            }
+        }
+        if (dynamic[d])
+        {
+            col.recipSlot = nextSlot++;
+            col.recipFrom = (int32_t) d;
+        }
+        else
+        {
+            col.recipSlot = constantSlot(recip);
+            col.recipFrom = -1;
         }
         col.scaleEnd = scaleCount;
         prog->columns[prog->columnCount++] = col;
@@ -720,13 +772,12 @@ bool BuildProgram(CSimPlan* plan, CSimNewtonProgram* prog, const CSim* sim, cons
                 prog->fColumn[fc++] = c;
             }
         prog->bStart[i] = bc;
-        for (int32_t c = i + 1; c < n; ++c)
+        for (int32_t c = n - 1; c > i; --c) // the last solved unknown last (see BuildLinear)
             if (nonzero[(size_t) r * n + c])
             {
                 prog->bPosition[bc] = r * n + c;
                 prog->bColumn[bc++] = c;
             }
-        prog->diagonalPosition[i] = r * n + i;
     }
     prog->fStart[n] = fc;
     prog->bStart[n] = bc;

@@ -1,7 +1,7 @@
 // Flat per-sample programs of CSim: their run. The one- and two-channel
 // kernels that CSim's solves call, over the programs CSimPlan::Build derived
-// (CSimPlan.cpp). See CSimPlan.h for why their numbers are the reference
-// numbers.
+// (CSimPlan.cpp). See CSimPlan.h for how their numbers relate to the
+// reference numbers.
 
 #include "engine/circuit/CSimPlan.h"
 
@@ -15,17 +15,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-namespace
-{
-// Relative margin by which a pivot candidate must lose before the kernel
-// trusts its own comparison; the reference's scaled magnitudes carry two
-// roundings, far inside it.
-constexpr double pivotMargin = 1.0 + 1e-13;
-// The expected pivot must stand clear of underflow in the reference's scaled
-// magnitude.
-constexpr double pivotFloor = 1e-290;
-} // namespace
 
 // ---- Kernels ----------------------------------------------------------------
 
@@ -82,7 +71,7 @@ struct Kernel : CSimLaneOps<L>
                 V x = Ld(b, i);
                 for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
                     x = x - Pair(plan->uValue2, t) * Ld(b, plan->uColumn[t]);
-                x = x / Pair(plan->diagonal2, i);
+                x = x * Pair(plan->inverseDiagonal2, i);
                 St(b, i, x);
                 finite = finite + x * zero;
             }
@@ -108,7 +97,7 @@ struct Kernel : CSimLaneOps<L>
     }
 
     // One Newton iteration from rhsCopy at the present state; the solution in
-    // plan->solution. The lanes whose result is the reference's.
+    // plan->solution. The lanes whose result it vouches for.
     static int Iterate(CSimPlan* plan, const CSimNewtonProgram* prog, double* big)
     {
         double* a = L == 1 ? prog->matrix1 : prog->matrix2;
@@ -157,7 +146,8 @@ struct Kernel : CSimLaneOps<L>
             finite = finite + bb * zero;
         }
 
-        const V floor = LN::Splat(pivotFloor), margin = LN::Splat(pivotMargin), tiny = LN::Splat(DBL_MIN);
+        const V floor = LN::Splat(csimPivotFloor), threshold = LN::Splat(csimPivotThreshold);
+        const V tiny = LN::Splat(DBL_MIN);
         for (int32_t c = 0; c < prog->columnCount; ++c)
         {
             const CSimLuColumn& col = prog->columns[c];
@@ -171,8 +161,8 @@ struct Kernel : CSimLaneOps<L>
             }
             if (col.pivotValue >= 0)
             {
-                // The reference picks the last candidate of largest |s| / big; the
-                // expected one must win clearly.
+                // The expected pivot serves while its |s| / big stays above the
+                // threshold times every other candidate's (and clear of zero).
                 const V sp = LN::Abs(Ld(a, col.pivotValue));
                 const V bp = Ld(big, col.pivotRow);
                 ok &= LN::Greater(sp, bp * floor);
@@ -180,7 +170,7 @@ struct Kernel : CSimLaneOps<L>
                 {
                     const CSimLuCandidate& cand = prog->luCandidates[k];
                     const V product = sp * Ld(big, cand.row);
-                    const V rival = LN::Abs(Ld(a, cand.value)) * bp * margin;
+                    const V rival = LN::Abs(Ld(a, cand.value)) * bp * threshold;
                     ok &= LN::Greater(product, LN::Max(rival, tiny));
                 }
             }
@@ -208,7 +198,7 @@ struct Kernel : CSimLaneOps<L>
             V s = Ld(x, i);
             for (int32_t t = prog->bStart[i]; t < prog->bStart[i + 1]; ++t)
                 s = s - Ld(a, prog->bPosition[t]) * Ld(x, prog->bColumn[t]);
-            s = s / Ld(a, prog->diagonalPosition[i]);
+            s = s * Ld(a, prog->columns[i].recipSlot);
             St(x, i, s);
             finite = finite + s * zero;
         }
@@ -351,3 +341,4 @@ int32_t CSimPlan::ProcessNewton(CSimPlan* plan, CSim* sim, const double* const* 
     }
     return csimOk;
 }
+

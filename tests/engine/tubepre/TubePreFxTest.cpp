@@ -577,14 +577,21 @@ struct Chain
     bool enabled = true, eqOn = true, wetFadingIn = true, eqFadingIn = true, ampFails = false;
 };
 
-// The effect's output equals the chain's, sample by sample, over [from, to).
+// The effect's output follows the chain's, sample by sample, over [from, to).
+// The effect's circuits run on their flat kernels, whose doubles agree with
+// the element-by-element ones to about 1e-12 of the signal; the conversion to
+// float and the output gain may round such a pair a float step or two apart,
+// and near a zero crossing the difference is measured against 1e-3 (the
+// signals here are 0.1 to 1 in size).
 void ExpectChain(const std::vector<float>& out, const std::vector<float>& in, Chain& chain, size_t from, size_t to,
                  bool interp)
 {
     for (size_t i = from; i < to; ++i)
     {
         const float expected = chain.Sample(in[i], interp);
-        ASSERT_EQ(out[i], expected) << "sample " << i;
+        const double bound = 2.5e-7 * std::max(std::fabs((double) expected), 1e-3);
+        ASSERT_LE(std::fabs((double) out[i] - (double) expected), bound)
+            << "sample " << i << ": " << out[i] << " / " << expected;
     }
 }
 
@@ -776,4 +783,92 @@ TEST(TubePreFxTest, FailedSolveLeavesTheDriveScaledInput)
     const auto lines = capture.Lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "TubePreFx TubePreProcess status -8\n");
+}
+
+// ---- Hard-driven input ---------------------------------------------------------
+
+namespace
+{
+// Gaussian noise at rms (Box-Muller over a 32-bit linear congruential
+// generator), the same on every platform.
+std::vector<float> GaussianNoise(size_t n, double rms, uint32_t seed)
+{
+    std::vector<float> x(n);
+    auto uniform = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return ((double) (seed >> 8) + 0.5) / 16777216.0;
+    };
+    for (size_t i = 0; i < n; i += 2)
+    {
+        const double r = std::sqrt(-2.0 * std::log(uniform())), a = 2.0 * M_PI * uniform();
+        x[i] = (float) (rms * r * std::cos(a));
+        if (i + 1 < n)
+            x[i + 1] = (float) (rms * r * std::sin(a));
+    }
+    return x;
+}
+
+double Db(double error, double power)
+{
+    return power > 0.0 ? 10.0 * std::log10(error / power) : 0.0;
+}
+} // namespace
+
+// Noise driven hard into the amplifier: every sample's Newton run must end in
+// the convergence test within the iteration limit, so the output stays with
+// the element-by-element path run with a far larger limit (the same circuits
+// solved to convergence).
+TEST(TubePreFxTest, HardDrivenNoiseConverges)
+{
+    struct Case
+    {
+        double levelDb;
+        float treble;
+    };
+    const Case cases[] = { { -6.0, 12.0f }, { 0.0, 12.0f }, { 0.0, 0.0f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.levelDb) + " dBFS, treble " + std::to_string(c.treble));
+        const std::vector<float> noise = GaussianNoise(24000, std::pow(10.0, c.levelDb / 20.0), 0x2545F491u);
+        Effect e(1), reference(1);
+        for (Effect* fx : { &e, &reference })
+        {
+            fx->Rec(1).SetValue(10.0f);
+            fx->Rec(5).SetValue(c.treble);
+        }
+        for (CSimPair* pair : { reference.Fx()->eqPair, reference.Fx()->ampPair })
+            for (CSim* sim : { pair->simA, pair->simB })
+            {
+                sim->useFast = 0;
+                sim->iterationLimit = 1000;
+            }
+        // One sample per call, so that the statistics tell which samples ended
+        // at the limit.
+        std::vector<std::vector<float>> out(1, noise), ref(1, noise);
+        std::vector<char> atLimit(noise.size(), 0);
+        int32_t limited = 0;
+        for (size_t i = 0; i < noise.size(); ++i)
+        {
+            const int32_t fails = e.Fx()->ampPair->active->fails;
+            e.Process(out, i, 1);
+            atLimit[i] = e.Fx()->ampPair->active->fails != fails ? 1 : 0;
+            limited += atLimit[i];
+            reference.Process(ref, i, 1);
+        }
+        EXPECT_EQ(reference.Fx()->ampPair->active->fails, 0) << "the reference converges everywhere";
+        double error[2] = {}, power[2] = {};
+        for (size_t i = 0; i < noise.size(); ++i)
+        {
+            const double d = (double) out[0][i] - (double) ref[0][i];
+            error[(int) atLimit[i]] += d * d;
+            power[(int) atLimit[i]] += (double) ref[0][i] * ref[0][i];
+        }
+        const double overall = Db(error[0] + error[1], power[0] + power[1]);
+        std::printf("hard noise %+.0f dBFS, Drive 10, Treble %+.0f: %d of %zu samples at the limit; error %.1f dB "
+                    "(converged %.1f dB, at the limit %.1f dB)\n",
+                    c.levelDb, (double) c.treble, (int) limited, noise.size(), overall, Db(error[0], power[0]),
+                    Db(error[1], power[1]));
+        EXPECT_LT(overall, -100.0);
+        EXPECT_LE(limited, 0);
+    }
 }
