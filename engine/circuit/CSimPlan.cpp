@@ -197,6 +197,15 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->snapshot = Array<double>(2 * m, ok);
     plan->deferred = Array<double>((size_t) deferSamples, ok);
     plan->scratch = Array<double>(4 * n * n, ok);
+    plan->opColumns = Array<int32_t>(4 * e, ok);
+    plan->vectorUnknown = Array<int32_t>(m, ok);
+    const size_t columns = (size_t) csimMaxStateColumns;
+    plan->statePairs = Array<int32_t>(2 * (size_t) csimMaxStates, ok);
+    plan->stateInputs = Array<int32_t>(columns, ok);
+    plan->stateMatrix2 = Array<double>(2 * (size_t) csimMaxStates * columns, ok);
+    plan->stateOutput2 = Array<double>(2 * columns, ok);
+    plan->stateSolution = Array<double>(n * columns, ok);
+    plan->stateSlots = Array<int32_t>(2 * e, ok);
     plan->scratchFlags = Array<char>(3 * n * n, ok);
     plan->scratchInts = Array<int32_t>(2 * n, ok);
     if (!ok)
@@ -224,7 +233,9 @@ void CSimPlan::Free(CSimPlan* plan)
                        plan->touched,       plan->bigOps,    plan->bigPositions, plan->bigConstant, plan->bigs1,
                        plan->bigs2,         plan->programs,  plan->work,      plan->rhs,          plan->rhsCopy,
                        plan->previousIterate, plan->solution, plan->laneSolution, plan->snapshot, plan->deferred,
-                       plan->scratch,       plan->scratchFlags, plan->scratchInts };
+                       plan->scratch,       plan->scratchFlags, plan->scratchInts, plan->opColumns,
+                       plan->vectorUnknown, plan->statePairs,    plan->stateInputs, plan->stateMatrix2, plan->stateOutput2,
+                       plan->stateSolution, plan->stateSlots };
     for (void* block : blocks)
         KaFree(block);
     KaFree(plan);
@@ -469,6 +480,197 @@ void BuildLimits(CSimPlan* plan, const CSim* sim)
         limit.moved = e->auxUnknown != 0 ? limit.control1 : limit.control2;
         limit.threshold = threshold;
     }
+}
+
+// The state-space form of a linear circuit (CSimPlan.h) from the right-side
+// operations and factors of BuildLinear; false (stateCount 0) when the right
+// side reads the previous state other than through differences, or the form
+// needs more room than the plan has.
+bool BuildStateSpace(CSimPlan* plan)
+{
+    const int32_t n = plan->n, m = plan->m;
+    plan->stateCount = 0;
+    plan->stateInputCount = 0;
+    plan->stateSlotCount = 0;
+    const int32_t* unknownOf = plan->vectorUnknown;
+    auto slotOf = [&](int32_t k) {
+        for (int32_t i = 0; i < plan->inductorCount; ++i)
+            if (plan->inductors[i].slot == k)
+                return i;
+        return -1;
+    };
+    int32_t states = 0, inputs = 0;
+    auto findState = [&](int32_t a, int32_t b) {
+        for (int32_t j = 0; j < states; ++j)
+            if (plan->statePairs[2 * j] == a && plan->statePairs[2 * j + 1] == b)
+                return j;
+        return -1;
+    };
+    auto addState = [&](int32_t a, int32_t b) {
+        const int32_t j = findState(a, b);
+        if (j >= 0 || states == csimMaxStates)
+            return j;
+        plan->statePairs[2 * states] = a;
+        plan->statePairs[2 * states + 1] = b;
+        return states++;
+    };
+    auto findInput = [&](int32_t k) {
+        for (int32_t i = 0; i < inputs; ++i)
+            if (plan->stateInputs[i] == k)
+                return i;
+        return -1;
+    };
+    auto addInput = [&](int32_t k) {
+        const int32_t i = findInput(k);
+        if (i >= 0 || inputs == csimMaxStateColumns)
+            return i;
+        plan->stateInputs[inputs] = k;
+        return inputs++;
+    };
+    // A known entry (not ground, not an unknown, not an inductor slot) that
+    // is read as an input.
+    auto known = [&](int32_t k) { return k > 0 && unknownOf[k] < 0 && slotOf(k) < 0; };
+    addInput(plan->inputIndex);
+
+    // Each operation's column: a state, an input (numbered after the states
+    // once they are all known), the constant 1, or none for ground.
+    constexpr int32_t none = -1, constant = -2, inputBase = 1 << 20;
+    for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+    {
+        const CSimRhsOp& op = plan->rhsOps[k];
+        const bool aPrevious = op.a >= m && op.a < 2 * m, bPrevious = op.b >= m && op.b < 2 * m;
+        const bool readsKnown = op.a < m && (op.set != 0 || op.b == Zero(plan));
+        int32_t column;
+        if (op.set != 0)
+            for (int32_t q = 0; q < plan->rhsOpCount; ++q)
+                if (q != k && plan->rhsOps[q].row == op.row)
+                    return false; // a row both set and added to
+        if (readsKnown && op.a == 0)
+            column = none;
+        else if (readsKnown && known(op.a))
+        {
+            const int32_t i = addInput(op.a);
+            if (i < 0)
+                return false;
+            column = inputBase + i;
+        }
+        else if (op.set == 0 && aPrevious && (bPrevious || op.b == Zero(plan)))
+        {
+            column = addState(op.a - m, bPrevious ? op.b - m : -1);
+            if (column < 0)
+                return false;
+        }
+        else if (op.set == 0 && op.a == One(plan) && op.b == Zero(plan))
+            column = constant;
+        else
+            return false;
+        plan->opColumns[k] = column;
+    }
+    // Every entry whose new value a state, an inductor's current or the
+    // output needs must be an unknown, ground, an input, or (for an inductor
+    // slot) a state of its own.
+    auto usable = [&](int32_t k) {
+        if (k <= 0 || unknownOf[k] >= 0)
+            return true;
+        if (slotOf(k) >= 0)
+            return findState(k, -1) >= 0;
+        return addInput(k) >= 0;
+    };
+    for (int32_t i = 0; i < plan->inductorCount; ++i)
+    {
+        const CSimInductorOp& op = plan->inductors[i];
+        if (addState(op.slot, -1) < 0)
+            return false;
+        if (!usable(op.node1) || !usable(op.node2) || slotOf(op.node1) >= 0 || slotOf(op.node2) >= 0)
+            return false;
+    }
+    for (int32_t j = 0; j < states; ++j)
+        if (!usable(plan->statePairs[2 * j]) || !usable(plan->statePairs[2 * j + 1]))
+            return false;
+    if (!usable(plan->outputIndex))
+        return false;
+    const int32_t columns = states + inputs + 1;
+    if (states == 0 || columns > csimMaxStateColumns)
+        return false;
+    for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+    {
+        int32_t& c = plan->opColumns[k];
+        c = c == constant ? columns - 1 : (c >= inputBase ? states + c - inputBase : c);
+    }
+    for (int32_t i = 0; i < plan->inductorCount; ++i)
+    {
+        plan->stateSlots[2 * i] = plan->inductors[i].slot;
+        plan->stateSlots[2 * i + 1] = findState(plan->inductors[i].slot, -1);
+    }
+
+    // The unknowns of each column: its right side through the factors (rows
+    // in the order the forward pass reads them, see BuildLinear).
+    double* b = plan->scratch;
+    for (int32_t c = 0; c < columns; ++c)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            b[i] = 0.0;
+        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+            if (plan->opColumns[k] == c)
+                b[plan->rhsOps[k].row] += plan->rhsOps[k].set != 0 ? 1.0 : plan->rhsOps[k].c;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            double y = b[i];
+            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+                y -= plan->lValue2[2 * t] * b[plan->lColumn[t]];
+            b[i] = y;
+        }
+        for (int32_t i = n - 1; i >= 0; --i)
+        {
+            double y = b[i];
+            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+                y -= plan->uValue2[2 * t] * b[plan->uColumn[t]];
+            b[i] = y * plan->inverseDiagonal2[2 * i];
+        }
+        for (int32_t i = 0; i < n; ++i)
+        {
+            if (!Finite(b[i]))
+                return false;
+            plan->stateSolution[(size_t) i * columns + c] = b[i];
+        }
+    }
+    // An entry's value after a sample, in column c.
+    auto after = [&](int32_t k, int32_t c) -> double {
+        if (k <= 0)
+            return 0.0;
+        if (unknownOf[k] >= 0)
+            return plan->stateSolution[(size_t) unknownOf[k] * columns + c];
+        const int32_t slot = slotOf(k);
+        if (slot < 0)
+            return c == states + findInput(k) ? 1.0 : 0.0;
+        const CSimInductorOp& op = plan->inductors[slot];
+        const double end1 = op.node1 > 0 && unknownOf[op.node1] >= 0
+                                ? plan->stateSolution[(size_t) unknownOf[op.node1] * columns + c]
+                                : (op.node1 > 0 && c == states + findInput(op.node1) ? 1.0 : 0.0);
+        const double end2 = op.node2 > 0 && unknownOf[op.node2] >= 0
+                                ? plan->stateSolution[(size_t) unknownOf[op.node2] * columns + c]
+                                : (op.node2 > 0 && c == states + findInput(op.node2) ? 1.0 : 0.0);
+        return (c == findState(k, -1) ? 1.0 : 0.0) + (end1 - end2) / op.denominator;
+    };
+    for (int32_t j = 0; j < states; ++j)
+        for (int32_t c = 0; c < columns; ++c)
+        {
+            const double f = after(plan->statePairs[2 * j], c) - after(plan->statePairs[2 * j + 1], c);
+            if (!Finite(f))
+                return false;
+            Duplicate(&plan->stateMatrix2[2 * ((size_t) j * columns + c)], f);
+        }
+    for (int32_t c = 0; c < columns; ++c)
+    {
+        const double f = after(plan->outputIndex, c);
+        if (!Finite(f))
+            return false;
+        Duplicate(&plan->stateOutput2[2 * c], f);
+    }
+    plan->stateCount = states;
+    plan->stateInputCount = inputs;
+    plan->stateSlotCount = plan->inductorCount;
+    return true;
 }
 
 // What a nonlinear circuit's kernels need whatever the pivot order: the
@@ -899,8 +1101,13 @@ void CSimPlan::Build(CSimPlan* plan, CSim* sim)
     int32_t k = 0;
     for (const CSimElement* e = sim->elements->first; e != nullptr && k < plan->elementCount; e = e->next)
         plan->values[k++] = e->value;
+    for (int32_t k = 0; k < plan->m; ++k)
+        plan->vectorUnknown[k] = -1;
     for (int32_t k = 0; k < plan->n; ++k)
+    {
         plan->unknownVector[k] = sim->unknownTable[k]->vectorIndex;
+        plan->vectorUnknown[plan->unknownVector[k]] = k;
+    }
     plan->inputIndex = sim->inputIndex;
     plan->outputIndex = sim->outputIndex;
     plan->inductorCount = 0;
@@ -914,6 +1121,13 @@ void CSimPlan::Build(CSimPlan* plan, CSim* sim)
     if (sim->nonlinear == 0)
     {
         plan->linearReady = BuildLinear(plan, sim) ? 1 : 0;
+        plan->stateRun1 = nullptr;
+        plan->stateRun2 = nullptr;
+        if (plan->linearReady != 0 && BuildStateSpace(plan))
+        {
+            plan->stateRun1 = CSimStateRunFor(plan->stateCount, plan->stateInputCount, 1);
+            plan->stateRun2 = CSimStateRunFor(plan->stateCount, plan->stateInputCount, 2);
+        }
         for (int32_t k = 0; k < csimLinearKernelCount; ++k)
             if (csimLinearKernels[k].matches(plan))
             {

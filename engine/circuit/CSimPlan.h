@@ -11,7 +11,13 @@
 //   constants 0 and 1;
 // - a linear circuit's LU factors with their exact zeros dropped, the row
 //   permutation folded into the right-side operations and the reciprocals of
-//   the diagonal stored for the back pass;
+//   the diagonal stored for the back pass; and, when its right side reads the
+//   previous state only through differences of pairs of entries (capacitor
+//   voltages, inductor currents), its state-space form: those differences
+//   are the state z, and a sample is z' = F [z; inputs; 1] and
+//   y = f [z; inputs; 1], with F and f the substitutions applied once here to
+//   each column, and the node voltages solved from z only at the end of a
+//   call;
 // - a nonlinear circuit's factorisation split into what depends only on the
 //   constant matrix (factored once here, for the pivot order the operating
 //   point chooses) and a short program for what the tubes change per
@@ -124,6 +130,10 @@ constexpr double csimPivotThreshold = 0.1;
     magnitude. */
 constexpr double csimPivotFloor = 1e-290;
 
+/** States and columns of a state-space form, at most. */
+constexpr int32_t csimMaxStates = 16;
+constexpr int32_t csimMaxStateColumns = 24;
+
 /** Tubes with a cut-off region that a Newton run limits, at most. */
 constexpr int32_t csimMaxLimits = 8;
 
@@ -223,6 +233,7 @@ struct CSimPlan
 
     // Common.
     int32_t* unknownVector; // n: vector index of each unknown
+    int32_t* vectorUnknown; // m: unknown of each vector index, or -1
     int32_t inputIndex, outputIndex;
     int32_t inductorCount;
     CSimInductorOp* inductors; // every inductor, element order
@@ -242,6 +253,20 @@ struct CSimPlan
     double* inverseDiagonal2; // n: 1 / each diagonal, twice
     CSimLinearRunFn linearRun1; // compiled run for this shape, or null
     CSimLinearRunFn linearRun2;
+
+    // Linear, state-space form (see the top of this file); stateCount 0 when
+    // the circuit has none. Columns are the states, the inputs, then 1.
+    int32_t stateCount;          // ns
+    int32_t stateInputCount;     // known entries of the state read per sample, the input node's first
+    int32_t* statePairs;         // 2 ns: vector indices (a, b) of z_j = Vp[a] - Vp[b]; b -1 for z_j = Vp[a]
+    int32_t* stateInputs;        // stateInputCount vector indices
+    double* stateMatrix2;        // ns rows of the columns, each entry twice: z'
+    double* stateOutput2;        // the columns, each entry twice: the output
+    double* stateSolution;       // n rows of the columns: the unknowns of a sample (derivation)
+    int32_t stateSlotCount;      // inductor slots and the states that carry their currents
+    int32_t* stateSlots;         // 2 per inductor (plan->inductors order): vector index, state
+    CSimLinearRunFn stateRun1;   // the state-space run for one and two lanes, or null
+    CSimLinearRunFn stateRun2;
 
     // Newton: what does not depend on the pivot order.
     double* constantRhs2; // n, twice
@@ -289,6 +314,7 @@ struct CSimPlan
     double* snapshot;        // 2m: the second channel's state at the start of a call
     double* deferred;        // deferCapacity: outputs of the second channel of a pair
     double* scratch;         // 4 n^2: derivation
+    int32_t* opColumns;      // the right-side operations' state-space columns: derivation
     char* scratchFlags;      // 3 n^2: derivation
     int32_t* scratchInts;    // 2 n: derivation
 
@@ -323,6 +349,9 @@ void CSimReferenceLinearSample(CSim* sim, int32_t channel);
     constant matrix, tube stamps at the present state, factorisation and
     substitution; the solution in sim->rhs. False when the matrix is singular. */
 bool CSimReferenceNewtonIteration(CSim* sim, int32_t channel);
+/** The state-space run (CSimRun.cpp) for states states, inputs inputs and
+    lanes lanes. */
+CSimLinearRunFn CSimStateRunFor(int32_t states, int32_t inputs, int32_t lanes);
 /** The interpreting Newton iteration (CSimPlan.cpp) for one and two lanes. */
 int CSimInterpretIterate1(CSimPlan* plan, const CSimNewtonProgram* prog, double* big);
 int CSimInterpretIterate2(CSimPlan* plan, const CSimNewtonProgram* prog, double* big);
