@@ -781,7 +781,11 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
     double* weights = plan->previousInverse;
     int32_t pastCount[L];
     for (int32_t l = 0; l < L; ++l)
+    {
         pastCount[l] = predict ? CSimLoadPast<L>(plan, sim, channels[l], l, weights) : 0;
+        if (!predict && channels[l] < 8)
+            plan->pastCount[channels[l]] = 0;
+    }
     V controls[csimMaxLimits];
     const int32_t limits = predict ? plan->limitCount : 0;
     // 1 / p for the convergence test, or 1 where it compares absolutely.

@@ -23,26 +23,26 @@
 //   point chooses) and a short program for what the tubes change per
 //   iteration, with the substitutions over the same pattern.
 //
-// The programs perform the reference operations in the reference order and
-// skip only products with an exact (structural) zero, with three exceptions
-// that change results by rounding only: the substitutions multiply by the
-// reciprocal of each diagonal instead of dividing by it (the factorisation
-// computes most of them anyway), the tube lookups read per-interval records
-// with the reciprocal of the interval's width and the cubic's constant
-// factors multiplied out, and the convergence test multiplies each change by
-// the reciprocal of the previous iterate, computed when that iterate is set.
-// The pivot order must be the one the reference would choose; the kernels
-// test that (and finiteness) per sample (linear) or per iteration (Newton)
-// and hand anything else to the element-by-element code in CSimSolve.cpp.
-// Two channels run in the two lanes of one register (CSimLanes.h), each lane
-// computing what the one-lane kernels compute for its channel.
+// The programs perform the reference operations and skip only products with
+// an exact (structural) zero; they differ from the reference by rounding
+// where they multiply by reciprocals it divides by (each diagonal in the back
+// pass, which also takes a row's terms from the last column down; the tube
+// lookups' interval widths and the cubic's factor 1/6, both in per-interval
+// records; the convergence test's previous iterate, whose reciprocal is
+// computed when it is set), where a linear circuit runs in state-space form,
+// and where the pivot order is not the reference's choice but one within the
+// pivoting threshold (csimPivotThreshold). The kernels test the pivots (and
+// finiteness) per sample (linear) or per iteration (Newton) and hand anything
+// else to the element-by-element code in CSimSolve.cpp. Two channels run in
+// the two lanes of one register (CSimLanes.h), each lane computing what the
+// one-lane kernels compute for its channel.
 //
 // The Newton run also chooses each sample's starting point (CSimNewtonRun in
 // CSimKernel.h): the previous solution, or its linear or quadratic
 // extrapolation from the samples before, whichever would have predicted the
 // previous sample best; and a tube whose characteristic has a cut-off region
 // (no current below a threshold) has its control voltage taken at most
-// conductionStep beyond that threshold, or beyond the point of the previous
+// csimConductionStep beyond that threshold, or beyond the point of the previous
 // linearisation, before the next iteration. Linearised in cut-off, such a tube
 // carries no current and the solve overshoots far into conduction, from where
 // Newton's method creeps back for more solves than the limit allows. Every

@@ -2,6 +2,7 @@
 
 #include "tests/support/LogCapture.h"
 
+#include "engine/base/Alloc.h"
 #include "engine/circuit/CSim.h"
 #include "engine/dsp/GainRamp.h"
 #include "engine/numerics/BreakpointTable.h"
@@ -13,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -808,6 +812,7 @@ std::vector<float> GaussianNoise(size_t n, double rms, uint32_t seed)
     return x;
 }
 
+// Error power against signal power in dB; identical outputs give -inf.
 double Db(double error, double power)
 {
     return power > 0.0 ? 10.0 * std::log10(error / power) : 0.0;
@@ -864,11 +869,58 @@ TEST(TubePreFxTest, HardDrivenNoiseConverges)
             power[(int) atLimit[i]] += (double) ref[0][i] * ref[0][i];
         }
         const double overall = Db(error[0] + error[1], power[0] + power[1]);
-        std::printf("hard noise %+.0f dBFS, Drive 10, Treble %+.0f: %d of %zu samples at the limit; error %.1f dB "
-                    "(converged %.1f dB, at the limit %.1f dB)\n",
-                    c.levelDb, (double) c.treble, (int) limited, noise.size(), overall, Db(error[0], power[0]),
-                    Db(error[1], power[1]));
+        char split[96] = "";
+        if (limited > 0)
+            std::snprintf(split, sizeof split, " (converged %.1f dB, at the limit %.1f dB)", Db(error[0], power[0]),
+                          Db(error[1], power[1]));
+        std::printf("hard noise %+.0f dBFS, Drive 10, Treble %+.0f: %d of %zu samples at the limit; error %.1f dB%s\n",
+                    c.levelDb, (double) c.treble, (int) limited, noise.size(), overall, split);
         EXPECT_LT(overall, -100.0);
         EXPECT_LE(limited, 0);
     }
+}
+
+// Everything the audio path needs is allocated with the effect: processing,
+// every switch and cross-fade, hard-driven noise and the recovery from a
+// non-finite input allocate and free nothing.
+TEST(TubePreFxTest, ProcessingAllocatesNothing)
+{
+    static int64_t calls = 0;
+    Effect e(2);
+    std::vector<std::vector<float>> buf = Guitar(2, 512);
+    auto process = [&] {
+        KaMallocHook = [](size_t size) -> void* {
+            ++calls;
+            return std::malloc(size);
+        };
+        KaFreeHook = [](void* block) {
+            ++calls;
+            std::free(block);
+        };
+        for (size_t pos = 0; pos < 512; pos += 128)
+            e.Process(buf, pos, 128);
+        KaMallocHook = nullptr;
+        KaFreeHook = nullptr;
+    };
+    struct Change
+    {
+        int32_t record;
+        float value;
+    };
+    const Change changes[] = { { 3, -12.0f }, { 7, 1.0f }, { 6, 0.0f }, { 6, 1.0f }, { 0, 0.0f },
+                               { 0, 1.0f },   { 1, 10.0f }, { 5, 12.0f }, { 7, 0.0f } };
+    process();
+    for (const Change& c : changes)
+    {
+        e.Rec(c.record).SetValue(c.value);
+        process();
+        process();
+    }
+    const std::vector<float> noise = GaussianNoise(512, 1.0, 7u);
+    for (size_t c = 0; c < 2; ++c)
+        buf[c] = noise;
+    buf[1][300] = std::numeric_limits<float>::quiet_NaN();
+    process();
+    process();
+    EXPECT_EQ(calls, 0);
 }
