@@ -1,5 +1,6 @@
 #include "plugin/framework/KaProcessor.h"
 
+#include "editor/dialogs/KaPrefsDialog.h"
 #include "engine/base/KaLog.h"
 #include "plugin/framework/KaBypassParameter.h"
 #include "plugin/framework/KaParameter.h"
@@ -100,6 +101,8 @@ KaProcessor::~KaProcessor()
 {
     if (KaLogOn(kaLogInfo))
         KaLogInfo(tag, "~KaProcessor");
+    // An open preferences dialog goes first: it works on prefs.
+    prefsSession.reset();
 
     if (kafx != nullptr)
     {
@@ -418,9 +421,32 @@ juce::Array<int> KaProcessor::getInterfaceScales()
     return { 100, 125, 150, 200 };
 }
 
-bool KaProcessor::showPreferences(bool)
+bool KaProcessor::showPreferences(bool offerLogLevel, std::function<void(bool)> onClosed)
 {
-    return false;
+    return openPreferences(offerLogLevel, false, std::move(onClosed));
+}
+
+bool KaProcessor::openPreferences(bool offerLogLevel, bool withValuePopups, std::function<void(bool)> onClosed)
+{
+    // Never more than one: a new request replaces the open dialog.
+    prefsSession.reset();
+    prefsSession = std::make_unique<KaPrefsSession>(*this, offerLogLevel, withValuePopups);
+    // The session, and with it this callback's claim on the processor, ends
+    // with the processor.
+    prefsSession->show([this, onClosed](int result) {
+        const bool ok = result != 0;
+        if (ok)
+            prefsSession->writeBack();
+        prefsSession.reset();
+        if (onClosed)
+            onClosed(ok);
+    });
+    return true;
+}
+
+void KaProcessor::closePreferences()
+{
+    prefsSession.reset();
 }
 
 //==============================================================================

@@ -18,8 +18,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 class KaBypassParameter;
+class KaPrefsSession;
 class KaParameter;
 class KaPresetChangeMgr;
 class KaProcessorConfig;
@@ -89,9 +92,17 @@ public:
     virtual void UpdateLatency();
     /** The offered interface scales in percent. */
     virtual juce::Array<int> getInterfaceScales();
-    /** The preferences dialog; true when it was shown. The maker's base has no
-        dialog of its own. */
-    virtual bool showPreferences(bool offerLogLevel);
+    /** Opens the preferences dialog (interface scale, knob drag mode, meter
+        update time, and the log level when offerLogLevel) and returns at
+        once, true when it is shown. After OK the values are written to the
+        preferences and onClosed(true) runs; after Cancel, Escape or the
+        close button nothing is written and onClosed(false) runs. A dialog
+        still open when the processor goes, or when another is opened, is
+        closed without either. */
+    virtual bool showPreferences(bool offerLogLevel, std::function<void(bool)> onClosed = {});
+    /** Closes an open preferences dialog as Cancel would, without its
+        callback. */
+    void closePreferences();
 
     //==========================================================================
     KafxC* getKafx() const { return kafx; }
@@ -143,6 +154,13 @@ public:
     ParamEditIFace* presetMgr;          // the open editor's preset manager, or null
     int32_t numParams;                  // host parameters created by createParameters
 
+protected:
+    /** The dialog of showPreferences, with the product's "Show knob value
+        popups:" row when withValuePopups. */
+    bool openPreferences(bool offerLogLevel, bool withValuePopups, std::function<void(bool)> onClosed);
+
 private:
+    std::unique_ptr<KaPrefsSession> prefsSession;  // the open preferences dialog, or null
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KaProcessor)
 };

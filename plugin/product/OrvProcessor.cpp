@@ -76,3 +76,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
     processor->init();
     return processor;
 }
+
+bool OrvProcessor::showPreferences(bool offerLogLevel, std::function<void(bool)> onClosed)
+{
+    return openPreferences(offerLogLevel, true, std::move(onClosed));
+}

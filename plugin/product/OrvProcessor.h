@@ -24,6 +24,10 @@ public:
         are ignored. The host is not notified. */
     void setStateInformation(const void* data, int sizeInBytes) override;
 
+    /** The preferences dialog with the product's "Show knob value popups:"
+        row after the meter update time. */
+    bool showPreferences(bool offerLogLevel, std::function<void(bool)> onClosed = {}) override;
+
 protected:
     /** With another configuration (takes ownership): for processors that
         drive a different effect wrapper, such as test fixtures. */

@@ -14,8 +14,19 @@
 
 namespace editortest
 {
+/** The preferences file every processor of the test run opens. */
+inline juce::File prefsFile()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Kavoro/Orvessa/Orvessa Prefs.xml");
+}
+
+/** A processor that starts from default preferences: the file an earlier
+    processor of the run may have saved is removed first. Tests that need
+    stored preferences set them through the processor's prefs. */
 inline std::unique_ptr<OrvProcessor> makeProcessor(double rate = 48000.0, int block = 512)
 {
+    prefsFile().deleteFile();
     auto p = std::make_unique<OrvProcessor>();
     p->init();
     p->setPlayConfigDetails(2, 2, rate, block);

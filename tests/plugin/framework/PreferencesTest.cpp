@@ -106,5 +106,4 @@ TEST_F(PreferencesTest, ChoiceLists)
     EXPECT_EQ(KaProcessor::getKnobDragModeValues(), juce::Array<juce::var>({ 0, 1, 2, 3 }));
     EXPECT_EQ(KaProcessor::getKnobDragModeNames(),
               juce::StringArray({ "Circular", "Horizontal", "Vertical", "Horizontal & Vertical" }));
-    EXPECT_FALSE(p->showPreferences(true));
 }
