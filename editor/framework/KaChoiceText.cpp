@@ -9,7 +9,8 @@ KaChoiceText::KaChoiceText(KaBitmapFont* f, KaProcessor* owner, int index)
       processor(owner),
       paramIndex(index),
       useValueMap(false),
-      currentValue(-1)
+      currentValue(-1),
+      menuOpen(false)
 {
     Choices c;
     if (readChoices(c))
@@ -25,7 +26,8 @@ KaChoiceText::KaChoiceText(KaBitmapFont* f, const juce::StringArray& names, int 
       paramIndex(-1),
       useValueMap(false),
       itemNames(names),
-      currentValue(initialValue)
+      currentValue(initialValue),
+      menuOpen(false)
 {
     for (int i = 0; i < itemNames.size(); ++i)
         itemEnabled.add(true);
@@ -35,6 +37,11 @@ KaChoiceText::KaChoiceText(KaBitmapFont* f, const juce::StringArray& names, int 
 KaChoiceText::~KaChoiceText()
 {
     cancelPendingUpdate();
+    // The menu would otherwise stay on screen with no selector behind it
+    // (JUCE notices a vanished target only when the mouse moves). It is
+    // modal, so it is the menu showing; its callback finds no selector.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
 }
 
 void KaChoiceText::setValueMap(const juce::Array<int>& map)
@@ -162,11 +169,14 @@ void KaChoiceText::showChoiceMenu()
         return;
     const int current = valueToIndex(c.current);
     juce::Component::SafePointer<KaChoiceText> self(this);
+    menuOpen = true;
     createChoiceMenu().showMenuAsync(
         juce::PopupMenu::Options().withTargetComponent(this).withItemThatMustBeVisible(current + 1),
         [self](int result) {
-            if (self != nullptr)
-                self->applyMenuResult(result);
+            if (self == nullptr)
+                return;
+            self->menuOpen = false;
+            self->applyMenuResult(result);
         });
 }
 

@@ -20,7 +20,8 @@
 //
 // Message thread only. The menu never runs a loop of its own: it opens and
 // returns at once; a pick is applied from its callback, which does nothing
-// once the selector is gone.
+// once the selector is gone. A selector destroyed while its menu is open
+// closes the menu.
 
 #include "editor/framework/KaStaticText.h"
 
@@ -112,6 +113,7 @@ protected:
     juce::Array<bool> itemEnabled;   // per index; beyond the array: disabled
     juce::StringArray itemNames;     // list mode: name of each value; its size is N
     int currentValue;                // list mode: the chosen value; below 0: none
+    bool menuOpen;                   // the menu is showing, its callback still to come
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KaChoiceText)
