@@ -18,6 +18,8 @@ packages=(
     # the demo input sound; the user manual (typeset with groff, its
     # picture converted with img2pdf, checked with poppler's tools)
     sox groff img2pdf poppler-utils
+    # the outline fonts the generated artwork is lettered with
+    fonts-dejavu-core
 )
 
 missing=()
