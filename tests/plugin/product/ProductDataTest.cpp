@@ -60,11 +60,7 @@ TEST(ProductData, FileLocations)
     EXPECT_EQ(getUserPresetsPath("Orvessa").getFullPathName(), user + "/Kavoro/Orvessa/Orvessa Presets.txt");
     EXPECT_EQ(getUserAppDataFile("a.txt").getFullPathName(), user + "/a.txt");
     EXPECT_EQ(getUserAppDataFile("Kavoro", "b.txt").getFullPathName(), user + "/Kavoro/b.txt");
-    // The machine-wide application-data folder of JUCE on Linux is /opt.
-    EXPECT_EQ(getGuiImageFile("BG.png").getFullPathName(), "/opt/Kavoro/Orvessa/gui/BG.png");
-    EXPECT_EQ(getCommonAppDataFile("x").getFullPathName(), "/opt/x");
-    OrvProcessorConfig config;
-    EXPECT_EQ(config.getManualFile().getFullPathName(), "/opt/Kavoro/Orvessa/Orvessa Manual.pdf");
+    // The machine-wide files: tests/plugin/product/FileLocationsTest.cpp.
 }
 
 TEST(ProductData, WrapperFormatNames)
