@@ -8,6 +8,7 @@
 #include "plugin/ProductDescriptor.h"
 #include "plugin/ProductTexts.h"
 #include "tests/plugin/ProcessorFixture.h"
+#include "tests/support/TargetTexts.h"
 
 #include <regex>
 #include <thread>
@@ -56,15 +57,22 @@ TEST(ProductData, FactoryPresets)
 TEST(ProductData, FileLocations)
 {
     TestHome home;
-    const juce::String user = juce::String(home.path) + "/.config";
-    EXPECT_EQ(getUserPresetsPath("Orvessa").getFullPathName(), user + "/Kavoro/Orvessa/Orvessa Presets.txt");
-    EXPECT_EQ(getUserAppDataFile("a.txt").getFullPathName(), user + "/a.txt");
-    EXPECT_EQ(getUserAppDataFile("Kavoro", "b.txt").getFullPathName(), user + "/Kavoro/b.txt");
-    // The machine-wide application-data folder of JUCE on Linux is /opt.
-    EXPECT_EQ(getGuiImageFile("BG.png").getFullPathName(), "/opt/Kavoro/Orvessa/gui/BG.png");
-    EXPECT_EQ(getCommonAppDataFile("x").getFullPathName(), "/opt/x");
+    // The user's application-data folder ($HOME/.config, %APPDATA% on
+    // Windows) and the machine-wide one (/opt, %ProgramData% on Windows).
+    const juce::String user = home.userAppData;
+    const juce::String common = target::commonAppData();
+    ASSERT_TRUE(user.isNotEmpty() && common.isNotEmpty());
+    const juce::String sep = TestHome::separator;
+    EXPECT_EQ(getUserPresetsPath("Orvessa").getFullPathName(),
+              user + sep + "Kavoro" + sep + "Orvessa" + sep + "Orvessa Presets.txt");
+    EXPECT_EQ(getUserAppDataFile("a.txt").getFullPathName(), user + sep + "a.txt");
+    EXPECT_EQ(getUserAppDataFile("Kavoro", "b.txt").getFullPathName(), user + sep + "Kavoro" + sep + "b.txt");
+    EXPECT_EQ(getGuiImageFile("BG.png").getFullPathName(),
+              common + sep + "Kavoro" + sep + "Orvessa" + sep + "gui" + sep + "BG.png");
+    EXPECT_EQ(getCommonAppDataFile("x").getFullPathName(), common + sep + "x");
     OrvProcessorConfig config;
-    EXPECT_EQ(config.getManualFile().getFullPathName(), "/opt/Kavoro/Orvessa/Orvessa Manual.pdf");
+    EXPECT_EQ(config.getManualFile().getFullPathName(),
+              common + sep + "Kavoro" + sep + "Orvessa" + sep + "Orvessa Manual.pdf");
 }
 
 TEST(ProductData, WrapperFormatNames)
@@ -89,18 +97,18 @@ TEST_F(ProductTextsTest, Texts)
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST);
     auto vst = makeProcessor();
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_EQ(getProductDescription(*vst3), "Orvessa v1.06 VST3 64-bit x86");
-    EXPECT_EQ(getProductDescription(*vst), "Orvessa v1.06 VST 64-bit x86");
+    EXPECT_EQ(getProductDescription(*vst3), juce::String("Orvessa v1.06 VST3 ") + target::bits + " x86");
+    EXPECT_EQ(getProductDescription(*vst), juce::String("Orvessa v1.06 VST ") + target::bits + " x86");
 
     // "Mmm dd yyyy hh:mm:ss", the day padded with a blank.
     const std::string date = getBuildDate().toStdString();
     EXPECT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
         << date;
-    EXPECT_EQ(getPlatformName(), "Linux");
+    EXPECT_EQ(getPlatformName(), target::platform);
 #ifdef NDEBUG
-    EXPECT_EQ(getBuildConfigName(), "Release 64-bit");
+    EXPECT_EQ(getBuildConfigName(), juce::String("Release ") + target::bits);
 #else
-    EXPECT_EQ(getBuildConfigName(), "Debug 64-bit");
+    EXPECT_EQ(getBuildConfigName(), juce::String("Debug ") + target::bits);
 #endif
 }
 
