@@ -54,9 +54,12 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND TARGET juce::juce_gui_basics)
 endif()
 
 # The deliverables: the libraries of both architectures laid out in one
-# folder, tools/windows/build.sh building both into it:
+# folder, tools/windows/build.sh building both into it, with the files the
+# plug-in reads from the machine-wide application-data folder:
 #   VST3/Orvessa.vst3/Contents/x86_64-win/Orvessa.vst3 and .../x86-win/Orvessa.vst3
 #   VST2/x86_64-win/Orvessa.dll and VST2/x86-win/Orvessa.dll
+#   ProgramData/Kavoro/Orvessa/gui/<the editor's images>
+#   ProgramData/Kavoro/Orvessa/Orvessa Manual.pdf
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(ORVESSA_WINDOWS_ARCH x86_64-win)
 else()
@@ -93,3 +96,36 @@ function(orvessa_windows_plugins vst3_target vst2_target)
     endforeach()
     add_custom_target(orvessa_windows_deliverables ALL DEPENDS ${copies})
 endfunction()
+
+# The data files of the deliverables, once every folder is known (the manual
+# is typeset in docs/manual, after builds/): the editor's images as the
+# artwork program drew them and the user manual.
+function(orvessa_windows_data_files)
+    if(NOT TARGET orvessa_windows_deliverables)
+        return()
+    endif()
+    set(data ${ORVESSA_WINDOWS_DELIVERABLES_DIR}/ProgramData/Kavoro/Orvessa)
+    if(TARGET orvessa_artwork)
+        set(stamp ${CMAKE_BINARY_DIR}/windows-deliverables-gui.stamp)
+        add_custom_command(OUTPUT ${stamp}
+            COMMAND ${CMAKE_COMMAND} -E copy_directory ${ORVESSA_GUI_DIR} ${data}/gui
+            COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+            DEPENDS ${CMAKE_BINARY_DIR}/tools/artwork/artwork.stamp
+            VERBATIM)
+        add_custom_target(orvessa_windows_gui_files DEPENDS ${stamp})
+        add_dependencies(orvessa_windows_gui_files orvessa_artwork)
+        add_dependencies(orvessa_windows_deliverables orvessa_windows_gui_files)
+    endif()
+    if(TARGET orvessa_manual AND ORVESSA_MANUAL_FILE)
+        set(copy "${data}/Orvessa Manual.pdf")
+        add_custom_command(OUTPUT ${copy}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${data}
+            COMMAND ${CMAKE_COMMAND} -E copy ${ORVESSA_MANUAL_FILE} ${copy}
+            DEPENDS ${ORVESSA_MANUAL_FILE}
+            VERBATIM)
+        add_custom_target(orvessa_windows_manual DEPENDS ${copy})
+        add_dependencies(orvessa_windows_manual orvessa_manual)
+        add_dependencies(orvessa_windows_deliverables orvessa_windows_manual)
+    endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL orvessa_windows_data_files)

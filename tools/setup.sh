@@ -18,10 +18,13 @@ packages=(
     # libraries JUCE's plug-in and GUI modules compile against
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
-    # tests and benchmarks
-    libgtest-dev libgmock-dev googletest libbenchmark-dev
-    # the demo input sound
-    sox
+    # tests and benchmarks; a virtual X display for the editor tests
+    libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth
+    # the demo input sound; the user manual (typeset with groff, its
+    # picture converted with img2pdf, checked with poppler's tools)
+    sox groff img2pdf poppler-utils
+    # the outline fonts the generated artwork is lettered with
+    fonts-dejavu-core
 )
 
 source "$root/tools/packages.sh"

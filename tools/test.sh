@@ -8,8 +8,14 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 
+# Runs a command with a virtual X display of its own (the editor tests open
+# windows).
+with_display() {
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$@"
+}
+
 "$root/tools/setup.sh"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+with_display ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 
 # The Windows libraries and the test programs of both architectures, run
 # under Wine.

@@ -4,7 +4,7 @@
 // the same text again (names may come back shortened and with apostrophes
 // for double quotes, never otherwise changed).
 
-#include "plugin/Preset.h"
+#include "plugin/presets/Preset.h"
 
 #include <cmath>
 #include <cstdint>

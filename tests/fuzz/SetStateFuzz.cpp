@@ -8,7 +8,7 @@
 // normalised value (the bypass's too) is finite and within 0..1, and a block
 // processed afterwards gives finite output.
 
-#include "plugin/OrvProcessor.h"
+#include "plugin/product/OrvProcessor.h"
 
 #include <juce_events/juce_events.h>
 

@@ -6,7 +6,7 @@
 // token is the text passed over, cut to capacity - 1 characters, and a number
 // token that fits scans again to itself.
 
-#include "engine/TokenBuffer.h"
+#include "engine/base/TokenBuffer.h"
 
 #include <cmath>
 #include <cstdint>

@@ -7,9 +7,9 @@
 // function writes at most size - 1 characters and a terminator and nothing at
 // all for a size below 1, and a parser never gives NaN.
 
-#include "engine/FxUIParam.h"
-#include "engine/FxUnitType.h"
-#include "engine/UnitTypes.h"
+#include "engine/fx/FxUIParam.h"
+#include "engine/fx/FxUnitType.h"
+#include "engine/fx/UnitTypes.h"
 
 #include <cmath>
 #include <cstdint>

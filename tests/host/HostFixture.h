@@ -4,7 +4,7 @@
 // writes its preferences there when it starts).
 
 #include "tests/support/TestHome.h"
-#include "tools/PluginHost.h"
+#include "tools/host/PluginHost.h"
 
 #include <gtest/gtest.h>
 

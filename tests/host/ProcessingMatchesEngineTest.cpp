@@ -4,7 +4,7 @@
 
 #include "tests/host/HostFixture.h"
 
-#include "engine/KaTubePreC.h"
+#include "engine/tubepre/KaTubePreC.h"
 
 #include <cmath>
 

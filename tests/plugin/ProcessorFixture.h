@@ -3,9 +3,9 @@
 // effect wrapper (or none), a fresh home folder per test, the preferences
 // file written before the processor starts, and the log file read after.
 
-#include "plugin/KaParameter.h"
-#include "plugin/OrvProcessor.h"
-#include "plugin/OrvProcessorConfig.h"
+#include "plugin/framework/KaParameter.h"
+#include "plugin/product/OrvProcessor.h"
+#include "plugin/product/OrvProcessorConfig.h"
 #include "tests/plugin/TestKafx.h"
 #include "tests/support/TestHome.h"
 

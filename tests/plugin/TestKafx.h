@@ -6,9 +6,9 @@
 // effect already deleted is seen, not lost in freed memory. CreateEffect can
 // be told to fail for one sample rate.
 
-#include "engine/Fx.h"
-#include "engine/KafxC.h"
-#include "engine/UnitTypes.h"
+#include "engine/fx/Fx.h"
+#include "engine/fx/KafxC.h"
+#include "engine/fx/UnitTypes.h"
 
 #include <cmath>
 #include <cstdio>

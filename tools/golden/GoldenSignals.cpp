@@ -1,6 +1,6 @@
 #include "tools/golden/GoldenSignals.h"
 
-#include "engine/KaTubePreC.h"
+#include "engine/tubepre/KaTubePreC.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "tools/render/EngineRender.h"
 
-#include "engine/KaTubePreC.h"
-#include "engine/TubePreFx.h"
+#include "engine/tubepre/KaTubePreC.h"
+#include "engine/tubepre/TubePreFx.h"
 
 #include <chrono>
 #include <vector>

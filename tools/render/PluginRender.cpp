@@ -1,6 +1,6 @@
 #include "tools/render/PluginRender.h"
 
-#include "tools/PluginHost.h"
+#include "tools/host/PluginHost.h"
 
 #include <juce_events/juce_events.h>
 

@@ -19,11 +19,12 @@
 # architecture into build-windows/deps/<architecture>; then the CMake build
 # of each architecture in build-windows/x86_64 and build-windows/i686 (the
 # toolchain files in cmake/toolchains/), the same sources as the Linux
-# build. With --tests it also sets up the Wine prefix the tests start from
-# (build-windows/wine) and builds the test programs; the tests compare with
-# the Linux build's orvessa-render, so build/ is built first
-# (tools/setup.sh). CTest runs them: ctest --test-dir build-windows/x86_64
-# (and i686).
+# build. Two programs of the Linux build in build/ take part, so that is
+# built first (tools/setup.sh does both): orvessa-artwork draws the editor's
+# images for the Windows builds too, and the tests compare with
+# orvessa-render. With --tests the script also sets up the Wine prefix the
+# tests start from (build-windows/wine) and builds the test programs; CTest
+# runs them: ctest --test-dir build-windows/x86_64 (and i686).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 out=$root/build-windows
@@ -188,6 +189,15 @@ setup_wine() {
 }
 
 #==============================================================================
+host_artwork=$root/build/tools/artwork/orvessa-artwork
+host_render=$root/build/tools/orvessa-render
+for program in "$host_artwork" "$host_render"; do
+    if [ ! -x "$program" ]; then
+        echo "windows: $program is missing: build the Linux build first (tools/setup.sh)" >&2
+        exit 1
+    fi
+done
+
 fetch_sources
 for arch in x86_64 i686; do
     build_deps "$arch"
@@ -205,7 +215,7 @@ for arch in x86_64 i686; do
     cmake -S "$root" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch-w64-mingw32.cmake" \
         -DORVESSA_MINGW_PREFIX="$out/deps/$arch" -DORVESSA_BENCH=OFF \
-        -DORVESSA_LINUX_RENDER="$root/build/tools/orvessa-render" >/dev/null
+        -DORVESSA_HOST_ARTWORK="$host_artwork" -DORVESSA_LINUX_RENDER="$host_render" >/dev/null
     cmake --build "$out/$arch" --parallel "$arch_jobs" "${targets[@]}" &
     pids+=($!)
 done

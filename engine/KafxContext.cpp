@@ -1,9 +1,0 @@
-#include "engine/KafxContext.h"
-
-KafxContext::~KafxContext() = default;
-
-bool KafxContext::Equals(const KafxContext* other) const
-{
-    return other != nullptr && other->sampRate == sampRate && other->numIn == numIn && other->numSc == numSc
-           && other->numOut == numOut;
-}

@@ -1,0 +1,182 @@
+#include "engine/dsp/GainRamp.h"
+
+#include "engine/base/Alloc.h"
+
+namespace
+{
+int32_t ChannelsOf(int32_t channels)
+{
+    return channels < gainRampMaxChannels ? channels : gainRampMaxChannels;
+}
+
+// The constant-gain kernels: one pass over contiguous samples each. The
+// in-place case gets its own loop so that the out-of-place one can promise
+// the compiler that its buffers do not overlap, and both vectorise.
+template <typename T>
+void ScaleInPlace(T* __restrict samples, T gain, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i)
+        samples[i] *= gain;
+}
+
+template <typename T>
+void ScaleInto(const T* __restrict in, T* __restrict out, T gain, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i)
+        out[i] = gain * in[i];
+}
+
+template <typename T>
+void Scale(const T* in, T* out, T gain, uint64_t n)
+{
+    if (in == out)
+        ScaleInPlace(out, gain, n);
+    else
+        ScaleInto(in, out, gain, n);
+}
+
+template <typename Ramp, typename T>
+void ApplyConstantTo(const Ramp* ramp, const T* const* in, T* const* out, uint64_t n)
+{
+    const int32_t channels = ChannelsOf(ramp->channels);
+    for (int32_t c = 0; c < channels; ++c)
+        Scale(in[c], out[c], ramp->gain, n);
+}
+
+template <typename Ramp, typename T>
+void ProcessRamp(Ramp* ramp, const T* const* in, T* const* out, uint64_t n)
+{
+    if (ramp->remaining == 0)
+    {
+        ApplyConstantTo(ramp, in, out, n);
+        return;
+    }
+
+    const int32_t channels = ChannelsOf(ramp->channels);
+    const uint64_t m = ramp->remaining < n ? ramp->remaining : n;
+    const T step = ramp->step;
+    T reached = ramp->gain;
+    for (int32_t c = 0; c < channels; ++c)
+    {
+        // Every channel follows the same gains: the one the ramp stood at,
+        // then one step added per sample, in T.
+        const T* x = in[c];
+        T* y = out[c];
+        T g = ramp->gain;
+        for (uint64_t i = 0; i < m; ++i)
+        {
+            y[i] = g * x[i];
+            g += step;
+        }
+        reached = g;
+    }
+    if (channels < 1)
+        for (uint64_t i = 0; i < m; ++i)
+            reached += step;
+
+    ramp->remaining -= m;
+    // The accumulated gain drifts from the target by rounding; the end of the
+    // ramp lands on the target itself.
+    ramp->gain = ramp->remaining == 0 ? ramp->target : reached;
+
+    if (m < n)
+        for (int32_t c = 0; c < channels; ++c)
+            Scale(in[c] + m, out[c] + m, ramp->gain, n - m);
+}
+
+template <typename Ramp, typename T>
+void RampGainTo(Ramp* ramp, T target, bool animate)
+{
+    if (!animate)
+    {
+        ramp->remaining = 0;
+        ramp->gain = target;
+        return;
+    }
+    if (ramp->length == 0 || target == ramp->gain)
+    {
+        ramp->gain = target;
+        return;
+    }
+    ramp->remaining = ramp->length;
+    ramp->target = target;
+    ramp->step = (target - ramp->gain) / (T) ramp->length;
+}
+} // namespace
+
+//==============================================================================
+void GainRampF::Init(GainRampF* ramp, int32_t channels)
+{
+    ramp->channels = channels;
+    ramp->gain = 1.0f;
+    ramp->step = 0.0f;
+    ramp->target = 0.0f;
+    ramp->length = 128;
+    ramp->remaining = 0;
+}
+
+void GainRampF::ApplyConstant(const GainRampF* ramp, const float* const* in, float* const* out, uint64_t n)
+{
+    ApplyConstantTo(ramp, in, out, n);
+}
+
+void GainRampF::Process(GainRampF* ramp, const float* const* in, float* const* out, uint64_t n)
+{
+    ProcessRamp(ramp, in, out, n);
+}
+
+void GainRampF::SetGain(GainRampF* ramp, float g)
+{
+    ramp->gain = g;
+    ramp->remaining = 0;
+}
+
+void GainRampF::RampTo(GainRampF* ramp, float target, bool animate)
+{
+    RampGainTo(ramp, target, animate);
+}
+
+//==============================================================================
+void GainRampD::ApplyConstant(const GainRampD* ramp, const double* const* in, double* const* out, uint64_t n)
+{
+    ApplyConstantTo(ramp, in, out, n);
+}
+
+void GainRampD::Process(GainRampD* ramp, const double* const* in, double* const* out, uint64_t n)
+{
+    ProcessRamp(ramp, in, out, n);
+}
+
+void GainRampD::SetGain(GainRampD* ramp, double g)
+{
+    ramp->gain = g;
+    ramp->remaining = 0;
+}
+
+void GainRampD::RampTo(GainRampD* ramp, double target, bool animate)
+{
+    RampGainTo(ramp, target, animate);
+}
+
+//==============================================================================
+GainRampF* NewGainRampF(int32_t channels)
+{
+    GainRampF* ramp = static_cast<GainRampF*>(KaMalloc(sizeof(GainRampF)));
+    if (ramp != nullptr)
+        GainRampF::Init(ramp, channels);
+    return ramp;
+}
+
+GainRampD* NewGainRampD(int32_t channels)
+{
+    GainRampD* ramp = static_cast<GainRampD*>(KaMalloc(sizeof(GainRampD)));
+    if (ramp == nullptr)
+        return nullptr;
+    ramp->channels = channels;
+    ramp->gain = 1.0;
+    ramp->step = 0.0;
+    ramp->target = 0.0;
+    ramp->length = 0;
+    ramp->remaining = 0;
+    return ramp;
+}

@@ -1,3 +1,0 @@
-#include "plugin/KaPresetChangeMgr.h"
-
-KaPresetChangeMgr::~KaPresetChangeMgr() = default;

@@ -1,3 +1,0 @@
-#include "plugin/OrvPresetChangeMgr.h"
-
-OrvPresetChangeMgr::~OrvPresetChangeMgr() = default;

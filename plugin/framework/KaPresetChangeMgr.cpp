@@ -1,0 +1,3 @@
+#include "plugin/framework/KaPresetChangeMgr.h"
+
+KaPresetChangeMgr::~KaPresetChangeMgr() = default;

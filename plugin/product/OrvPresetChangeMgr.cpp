@@ -1,0 +1,3 @@
+#include "plugin/product/OrvPresetChangeMgr.h"
+
+OrvPresetChangeMgr::~OrvPresetChangeMgr() = default;

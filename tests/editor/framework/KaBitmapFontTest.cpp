@@ -1,0 +1,185 @@
+// The bitmap font and the static text: glyph layout and measures, drawing at
+// 1:1 from the glyph row, justification and the ellipsis rule, bytes outside
+// the glyph range, and a missing font image.
+
+#include "editor/framework/KaBitmapFont.h"
+#include "editor/framework/KaStaticText.h"
+#include "tests/support/GuiTest.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int glyphHeight = 12;
+
+/** A glyph row in which every pixel of glyph i has the colour (i+1, 0, 255),
+    so a drawn pixel tells which glyph it came from. */
+juce::File writeGlyphRow(const juce::File& folder)
+{
+    KaBitmapFont layout{ juce::File() };
+    juce::Image row(juce::Image::ARGB, 567, glyphHeight, true);
+    for (int i = 0; i < 95; ++i)
+        row.clear({ layout.glyphOffsets[i], 0, layout.glyphWidths[i], glyphHeight },
+                  juce::Colour((juce::uint8) (i + 1), 0, 255));
+    juce::File file = folder.getChildFile("font.png");
+    juce::FileOutputStream out(file);
+    out.setPosition(0);
+    out.truncate();
+    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(row, out));
+    return file;
+}
+
+/** The glyph index drawn at (x, y) of the image, or -1 for no glyph. */
+int glyphAt(const juce::Image& image, int x, int y)
+{
+    const juce::Colour c = image.getPixelAt(x, y);
+    return c.getAlpha() == 0 ? -1 : (int) c.getRed() - 1;
+}
+
+/** Glyph indices drawn along row y, one entry per glyph run. */
+std::vector<int> glyphsAlong(const juce::Image& image, int y, int* firstX = nullptr)
+{
+    std::vector<int> glyphs;
+    int last = -2;
+    for (int x = 0; x < image.getWidth(); ++x)
+    {
+        const int g = glyphAt(image, x, y);
+        if (g >= 0 && glyphs.empty() && firstX != nullptr)
+            *firstX = x;
+        if (g >= 0 && g != last)
+            glyphs.push_back(g);
+        last = g;
+    }
+    return glyphs;
+}
+
+struct BitmapFontTest : testing::Test
+{
+    juce::TemporaryFile folderName;
+    juce::File folder = folderName.getFile();
+    void SetUp() override { ASSERT_TRUE(folder.createDirectory()); }
+    void TearDown() override { folder.deleteRecursively(); }
+};
+} // namespace
+
+TEST_F(BitmapFontTest, GlyphLayoutAndMeasuresFollowTheWidthTable)
+{
+    KaBitmapFont font(writeGlyphRow(folder));
+    EXPECT_EQ(font.glyphHeight, glyphHeight);
+    EXPECT_EQ(font.getHeight(), glyphHeight);
+    EXPECT_EQ(font.firstChar, 32);
+    EXPECT_EQ(font.numGlyphs, 95);
+    EXPECT_EQ(font.glyphOffsets['A' - 32], 200);
+    EXPECT_EQ(font.glyphOffsets['a' - 32], 394);
+    EXPECT_EQ(font.glyphOffsets['~' - 32], 558);
+    EXPECT_EQ(font.glyphOffsets[94] + font.glyphWidths[94], 567);
+    EXPECT_EQ(font.getTextWidth(""), 0);
+    EXPECT_EQ(font.getTextWidth("..."), 9);
+    EXPECT_EQ(font.getTextWidth("Default"), 38);
+    // Codes below the range show the space, above it the last glyph; every
+    // byte of a non-ASCII character counts as a negative code.
+    EXPECT_EQ(font.getGlyphIndex(10), 0);
+    EXPECT_EQ(font.getGlyphIndex(127), 94);
+    EXPECT_EQ(font.getGlyphIndex(-61), 0);
+    EXPECT_EQ(font.getTextWidth("\xc3\xa9"), 12);
+    font.spacing = 2;
+    EXPECT_EQ(font.getCharWidth('A'), 8);
+    EXPECT_EQ(font.getTextWidth("..."), 15);
+}
+
+TEST_F(BitmapFontTest, DrawsEachGlyphOneToOneFromItsCell)
+{
+    KaBitmapFont font(writeGlyphRow(folder));
+    juce::Image canvas(juce::Image::ARGB, 60, 20, true);
+    {
+        juce::Graphics g(canvas);
+        font.drawText(g, 3, 4, "Ab~");
+    }
+    int firstX = -1;
+    EXPECT_EQ(glyphsAlong(canvas, 4, &firstX), (std::vector<int>{ 'A' - 32, 'b' - 32, '~' - 32 }));
+    EXPECT_EQ(firstX, 3);
+    EXPECT_EQ(glyphAt(canvas, 3 + 6 + 6 + 9 - 1, 4 + glyphHeight - 1), '~' - 32);
+    EXPECT_EQ(glyphAt(canvas, 3 + 6 + 6 + 9, 4), -1);
+    EXPECT_EQ(glyphAt(canvas, 3, 3), -1);
+    EXPECT_EQ(glyphAt(canvas, 3, 4 + glyphHeight), -1);
+}
+
+TEST_F(BitmapFontTest, AMissingImageDrawsNothingButKeepsTheLayout)
+{
+    KaBitmapFont font(folder.getChildFile("missing.png"));
+    EXPECT_FALSE(font.glyphImage.isValid());
+    EXPECT_EQ(font.glyphHeight, 0);
+    EXPECT_EQ(font.getTextWidth("Default"), 38);
+    juce::Image canvas(juce::Image::ARGB, 60, 20, true);
+    {
+        juce::Graphics g(canvas);
+        font.drawText(g, 0, 0, "Default");
+    }
+    EXPECT_TRUE(glyphsAlong(canvas, 0).empty());
+}
+
+TEST_F(BitmapFontTest, StaticTextJustifiesInItsBounds)
+{
+    KaBitmapFont font(writeGlyphRow(folder));
+    KaStaticText text(&font);
+    text.setSize(174, 16);
+    text.setText("Default");
+    struct Case
+    {
+        int h, v, x, y;
+    };
+    // "Default" is 38 wide: centred at (174 - 38) / 2 = 68, (16 - 12) / 2 = 2.
+    for (const Case c : { Case{ 1, 1, 68, 2 }, Case{ 0, 0, 0, 0 }, Case{ 2, 2, 136, 4 }, Case{ 7, -3, 0, 0 } })
+    {
+        text.setHJustify(c.h);
+        text.setVJustify(c.v);
+        const juce::Image shot = guitest::snapshot(text);
+        int firstX = -1;
+        const auto glyphs = glyphsAlong(shot, c.y, &firstX);
+        EXPECT_EQ(firstX, c.x) << c.h << "/" << c.v;
+        EXPECT_EQ(glyphs.size(), 7u);
+        if (c.y > 0)
+            EXPECT_TRUE(glyphsAlong(shot, c.y - 1).empty());
+    }
+    // An empty text draws nothing.
+    text.setText("");
+    EXPECT_TRUE(glyphsAlong(guitest::snapshot(text), 2).empty());
+}
+
+TEST_F(BitmapFontTest, EllipsisKeepsOneCharacterToSpare)
+{
+    KaBitmapFont font(writeGlyphRow(folder));
+    KaStaticText text(&font);
+    EXPECT_TRUE(text.getUseEllipsis());
+    struct Case
+    {
+        const char* text;
+        int width;
+        std::string shown;
+    };
+    const Case cases[] = {
+        { "Default", 38, "Default" },      // exactly the width: whole
+        { "Default", 37, "Def..." },       // avail 28: "Defa" fits (24), keep one fewer
+        { "Default", 11, "..." },          // avail 2: not even "D" fits beside the dots
+        { "Default", 9, "..." },           // avail 0
+        { "", 0, "" },
+        // Each byte of "é" is one space glyph; a cut never keeps half of it.
+        { "ab\xc3\xa9" "cdef", 35, "ab..." },
+        { "ab\xc3\xa9" "cdef", 41, "ab\xc3\xa9..." },
+    };
+    for (const Case& c : cases)
+    {
+        text.setText(juce::String::fromUTF8(c.text));
+        EXPECT_EQ(text.getShownText(c.width), c.shown) << c.text << " in " << c.width;
+    }
+
+    text.setUseEllipsis(false);
+    text.setText("Default");
+    EXPECT_EQ(text.getShownText(10), "Default");
+    // Centred and too wide: it starts left of the component and is cut on both sides.
+    text.setSize(20, 16);
+    int firstX = -1;
+    const auto glyphs = glyphsAlong(guitest::snapshot(text), 2, &firstX);
+    EXPECT_EQ(firstX, 0);
+    EXPECT_EQ(glyphs.front(), 'e' - 32);  // "D" lies at -9..-4
+}
