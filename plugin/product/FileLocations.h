@@ -2,11 +2,26 @@
 // Where the product's files live: the maker's folder "Kavoro", then the
 // product's own folder, under the user's or the machine-wide application-data
 // folder.
+//
+// The machine-wide folder is JUCE's on Windows. On Linux JUCE's is /opt,
+// which a user who installs the plug-ins into ~/.vst3 cannot write, so there
+// it is found the way Linux programs find their data: the first of
+// $XDG_DATA_HOME (default ~/.local/share) and the folders of $XDG_DATA_DIRS
+// (default /usr/local/share:/usr/share) that holds Kavoro/<product>.
 
 #include <juce_core/juce_core.h>
 
 /** The machine-wide application-data folder, then name. */
 juce::File getCommonAppDataFile(const juce::String& name);
+/** The machine-wide application-data folder: on Linux the first data folder
+    that holds Kavoro/<product>, or the first candidate when none does (so a
+    missing file is reported under the folder a user would install to). */
+juce::File getCommonAppDataFolder();
+/** The Linux data folders in the order they are searched: $XDG_DATA_HOME
+    (when unset, empty or relative: $HOME/.local/share), then every absolute
+    entry of $XDG_DATA_DIRS (when unset or empty: /usr/local/share and
+    /usr/share). */
+juce::Array<juce::File> getDataFolderCandidates();
 /** An editor image: machine-wide application data / Kavoro / product / gui / name. */
 juce::File getGuiImageFile(const juce::String& name);
 /** The user presets file: user application data / Kavoro / product /

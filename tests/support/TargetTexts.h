@@ -1,11 +1,7 @@
 #pragma once
 // What the product's texts name for the platform a test program is built
 // for (the same as the libraries it tests), taken from the compiler's target
-// macros; the machine-wide application-data folder the platform has; and the
-// line end its text-mode streams write.
-
-#include <cstdlib>
-#include <string>
+// macros; and the line end its text-mode streams write.
 
 namespace target
 {
@@ -29,15 +25,4 @@ constexpr const char* textLineEnd = "\r\n";
 constexpr const char* textLineEnd = "\n";
 #endif
 
-/** The machine-wide application-data folder: %ProgramData% on Windows
-    (C:\ProgramData), the folder JUCE 7.0.5 chooses on Linux (/opt). */
-inline std::string commonAppData()
-{
-#if defined(_WIN32)
-    const char* folder = getenv("ProgramData");
-    return folder != nullptr ? folder : "";
-#else
-    return "/opt";
-#endif
-}
 } // namespace target

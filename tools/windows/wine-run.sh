@@ -5,14 +5,15 @@
 #   tools/windows/wine-run.sh PREFIX PROGRAM [ARGUMENT...]
 #
 # PREFIX is the Wine prefix that tools/windows/build.sh set up. The program
-# runs in a copy of it made for this run (hard links, so it costs no room and
-# a few milliseconds): what the program writes into the user's profile (the
-# product's preferences and log in the application-data folder, temporary
-# files) is its own and goes with the copy, and runs in parallel never share
-# a Wine session, which would give them one user profile. The copy lives in a
-# temporary folder beside PREFIX and is removed afterwards, with every process
-# Wine started for the run. Wine's own messages are off; no display is used.
-# The exit status is the program's.
+# runs in a copy of it made for this run (hard links where the file system
+# has them, so it costs no room and a few milliseconds): what the program
+# writes into the user's profile (the product's preferences and log in the
+# application-data folder, temporary files) is its own and goes with the
+# copy, and runs in parallel never share a Wine session, which would give
+# them one user profile. The copy lives in a temporary folder beside PREFIX
+# and is removed afterwards, with every process Wine started for the run.
+# Wine's own messages are off; no display is used. The exit status is the
+# program's.
 set -euo pipefail
 
 if (($# < 2)); then
@@ -33,7 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-cp -al "$template" "$run/prefix"
+cp -al "$template" "$run/prefix" 2>/dev/null || { rm -rf "$run/prefix" && cp -a "$template" "$run/prefix"; }
 # Wine rewrites its registry files in place: those are real copies.
 for hive in "$template"/*.reg; do
     rm "$run/prefix/${hive##*/}"

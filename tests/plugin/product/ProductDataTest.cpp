@@ -57,22 +57,15 @@ TEST(ProductData, FactoryPresets)
 TEST(ProductData, FileLocations)
 {
     TestHome home;
-    // The user's application-data folder ($HOME/.config, %APPDATA% on
-    // Windows) and the machine-wide one (/opt, %ProgramData% on Windows).
+    // The user's application-data folder: $HOME/.config, %APPDATA% on Windows.
     const juce::String user = home.userAppData;
-    const juce::String common = target::commonAppData();
-    ASSERT_TRUE(user.isNotEmpty() && common.isNotEmpty());
+    ASSERT_TRUE(user.isNotEmpty());
     const juce::String sep = TestHome::separator;
     EXPECT_EQ(getUserPresetsPath("Orvessa").getFullPathName(),
               user + sep + "Kavoro" + sep + "Orvessa" + sep + "Orvessa Presets.txt");
     EXPECT_EQ(getUserAppDataFile("a.txt").getFullPathName(), user + sep + "a.txt");
     EXPECT_EQ(getUserAppDataFile("Kavoro", "b.txt").getFullPathName(), user + sep + "Kavoro" + sep + "b.txt");
-    EXPECT_EQ(getGuiImageFile("BG.png").getFullPathName(),
-              common + sep + "Kavoro" + sep + "Orvessa" + sep + "gui" + sep + "BG.png");
-    EXPECT_EQ(getCommonAppDataFile("x").getFullPathName(), common + sep + "x");
-    OrvProcessorConfig config;
-    EXPECT_EQ(config.getManualFile().getFullPathName(),
-              common + sep + "Kavoro" + sep + "Orvessa" + sep + "Orvessa Manual.pdf");
+    // The machine-wide files: tests/plugin/product/FileLocationsTest.cpp.
 }
 
 TEST(ProductData, WrapperFormatNames)
