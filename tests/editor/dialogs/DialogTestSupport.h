@@ -1,0 +1,50 @@
+#pragma once
+// Finding and working the windows that the dialog tests open: the modal
+// window on top, a window of a given class on the desktop, clicks delivered
+// as JUCE delivers them.
+
+#include "tests/support/GuiTest.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace dialogtest
+{
+/** The modal component on top, or null. */
+inline juce::Component* topModal()
+{
+    return juce::ModalComponentManager::getInstance()->getModalComponent(0);
+}
+
+/** The first desktop window of type W, or null. */
+template <typename W>
+W* findWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<W*>(desktop.getComponent(i)))
+            return w;
+    return nullptr;
+}
+
+/** A click on the button, delivered through the message loop. */
+inline void click(juce::Button& button)
+{
+    button.triggerClick();
+    guitest::pump(10);
+}
+
+/** A double click at the middle of c, as a mouse event. */
+inline juce::MouseEvent doubleClickOn(juce::Component& c)
+{
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> centre = c.getLocalBounds().getCentre().toFloat();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                            0.0f, &c, &c, now, centre, now, 2, false);
+}
+
+/** Runs the loop until no modal window is left. */
+inline bool allClosed()
+{
+    return guitest::pumpUntil([] { return topModal() == nullptr; });
+}
+} // namespace dialogtest
