@@ -441,7 +441,8 @@ TEST_F(MenuBarTest, TheShownMenuActsOnlyAfterItHasClosed)
     ASSERT_NE(dialogtest::topModal(), nullptr);
     ASSERT_TRUE(pressMenuItem(*dialogtest::topModal(), "Save As..."));
     SaveAsDialog* window = nullptr;
-    ASSERT_TRUE(guitest::pumpUntil([&] { return (window = dynamic_cast<SaveAsDialog*>(dialogtest::topModal())); }));
+    ASSERT_TRUE(guitest::pumpUntil([&] { return (window = dynamic_cast<SaveAsDialog*>(dialogtest::topModal())); }))
+        << testing::PrintToString(commandLines(log));
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
     EXPECT_TRUE(rig.bar->presetButton.getToggleState());
     window->content->presetName->setText("Hot");
