@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -110,40 +111,52 @@ juce::String KaParameter::getText(float normalisedValue, int maximumStringLength
 
 float KaParameter::getValueForText(const juce::String& text) const
 {
-    const FxUnitType* type = info->unitType;
-    const char* cursor = text.toRawUTF8();
     float plain = 0.0f;
-    if (type != nullptr && type->parse != nullptr)
-    {
-        plain = type->parse(type, cursor);
-    }
-    else
-    {
-        // Skip everything up to the first character that can start a number;
-        // the skipped text is kept in the token buffer and plays no part.
-        // The number grammar takes no leading plus sign, so "+3" reads as no
-        // number.
-        TokenBuffer tb;
-        if (TokenBuffer::Init(&tb, TokenBuffer::defaultCapacity, 0))
-        {
-            static const char* const numberStart = "+-0123456789.";
-            tb.cursor = tb.buffer;
-            while (*cursor != '\0' && strchr(numberStart, *cursor) == nullptr)
-            {
-                if ((size_t) (tb.cursor - tb.buffer) < tb.capacity - 1)
-                    *tb.cursor++ = *cursor;
-                ++cursor;
-            }
-            *tb.cursor = '\0';
-            plain = (float) TokenBuffer::ReadNumber(&tb, cursor);
-            TokenBuffer::Free(&tb);
-        }
-    }
+    readPlainValue(text.toRawUTF8(), plain);
     if (plain < info->min)
         plain = info->min;
     else if (plain > info->max)
         plain = info->max;
     return info->ValueToNorm(plain);
+}
+
+bool KaParameter::readsValueFromText(const juce::String& text) const
+{
+    float plain = 0.0f;
+    return readPlainValue(text.toRawUTF8(), plain);
+}
+
+bool KaParameter::readPlainValue(const char* cursor, float& plain) const
+{
+    const FxUnitType* type = info->unitType;
+    if (type != nullptr && type->parse != nullptr)
+    {
+        plain = type->parse(type, cursor);
+        return true;
+    }
+    // Skip everything up to the first character that can start a number;
+    // the skipped text is kept in the token buffer and plays no part. The
+    // number grammar takes no leading plus sign, so "+3" reads as no number.
+    plain = 0.0f;
+    TokenBuffer tb;
+    if (!TokenBuffer::Init(&tb, TokenBuffer::defaultCapacity, 0))
+        return false;
+    static const char* const numberStart = "+-0123456789.";
+    tb.cursor = tb.buffer;
+    while (*cursor != '\0' && strchr(numberStart, *cursor) == nullptr)
+    {
+        if ((size_t) (tb.cursor - tb.buffer) < tb.capacity - 1)
+            *tb.cursor++ = *cursor;
+        ++cursor;
+    }
+    *tb.cursor = '\0';
+    const char* number = cursor;
+    char* token = nullptr;
+    const bool found = TokenBuffer::ScanNumber(&tb, number, &token);
+    if (found)
+        plain = (float) atof(token);
+    TokenBuffer::Free(&tb);
+    return found;
 }
 
 bool KaParameter::isAutomatable() const

@@ -32,6 +32,12 @@ public:
     float getValueForText(const juce::String& text) const override;
     bool isAutomatable() const override;
 
+    /** Whether the text holds a value for getValueForText to read: always
+        with the unit type's own parser; otherwise when a number follows the
+        text that the reading skips ("Gain: 3 dB" does, "abc" and "+3" do
+        not). */
+    bool readsValueFromText(const juce::String& text) const;
+
     /** The value's whole text: number, blank and units ("5.0 dB"). */
     juce::String getTextWithUnits(float normalisedValue) const;
 
@@ -48,6 +54,9 @@ public:
     void setPlainValueDirect(float plain);
 
 protected:
+    /** The text's plain value, unclamped; false (and 0) when it holds none. */
+    bool readPlainValue(const char* text, float& plain) const;
+
     int32_t index;           // the parameter's index
     FxUIParam* info;         // the engine record; owned by the effect wrapper
     KaProcessor* processor;  // the owning processor

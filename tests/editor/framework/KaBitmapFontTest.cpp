@@ -4,55 +4,18 @@
 
 #include "editor/framework/KaBitmapFont.h"
 #include "editor/framework/KaStaticText.h"
+#include "tests/editor/framework/GlyphRowFont.h"
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
 
+using glyphtest::glyphAt;
+using glyphtest::glyphHeight;
+using glyphtest::glyphsAlong;
+using glyphtest::writeGlyphRow;
+
 namespace
 {
-constexpr int glyphHeight = 12;
-
-/** A glyph row in which every pixel of glyph i has the colour (i+1, 0, 255),
-    so a drawn pixel tells which glyph it came from. */
-juce::File writeGlyphRow(const juce::File& folder)
-{
-    KaBitmapFont layout{ juce::File() };
-    juce::Image row(juce::Image::ARGB, 567, glyphHeight, true);
-    for (int i = 0; i < 95; ++i)
-        row.clear({ layout.glyphOffsets[i], 0, layout.glyphWidths[i], glyphHeight },
-                  juce::Colour((juce::uint8) (i + 1), 0, 255));
-    juce::File file = folder.getChildFile("font.png");
-    juce::FileOutputStream out(file);
-    out.setPosition(0);
-    out.truncate();
-    EXPECT_TRUE(juce::PNGImageFormat().writeImageToStream(row, out));
-    return file;
-}
-
-/** The glyph index drawn at (x, y) of the image, or -1 for no glyph. */
-int glyphAt(const juce::Image& image, int x, int y)
-{
-    const juce::Colour c = image.getPixelAt(x, y);
-    return c.getAlpha() == 0 ? -1 : (int) c.getRed() - 1;
-}
-
-/** Glyph indices drawn along row y, one entry per glyph run. */
-std::vector<int> glyphsAlong(const juce::Image& image, int y, int* firstX = nullptr)
-{
-    std::vector<int> glyphs;
-    int last = -2;
-    for (int x = 0; x < image.getWidth(); ++x)
-    {
-        const int g = glyphAt(image, x, y);
-        if (g >= 0 && glyphs.empty() && firstX != nullptr)
-            *firstX = x;
-        if (g >= 0 && g != last)
-            glyphs.push_back(g);
-        last = g;
-    }
-    return glyphs;
-}
-
 struct BitmapFontTest : testing::Test
 {
     juce::TemporaryFile folderName;
