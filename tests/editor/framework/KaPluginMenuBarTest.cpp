@@ -410,14 +410,14 @@ TEST_F(MenuBarTest, TheShownMenuActsOnlyAfterItHasClosed)
 {
     menubartest::writeUserPresets(1200);
     Rig rig;
-    // Away from where the menus open, so that no item is highlighted by the
-    // pointer.
-    juce::Desktop::setMousePosition({ 1279, 1023 });
     LogCapture log(5, kaDecorTag);
-    // The press opens the menu and returns: nothing is chosen yet.
+    // The press opens the menu and returns: nothing is chosen yet. (The
+    // items are pressed at once, without running the message loop while
+    // the menu is open: a menu closes itself when its process loses the
+    // keyboard focus, which other test programs on the same display may
+    // take.)
     rig.bar->presetButton.setToggleState(true, juce::dontSendNotification);
     rig.bar->doPresetButton();
-    guitest::pump(20);
     juce::Component* menu = dialogtest::topModal();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(commandLines(log), (std::vector<std::string>{ "doPresetButton" }));
@@ -437,7 +437,6 @@ TEST_F(MenuBarTest, TheShownMenuActsOnlyAfterItHasClosed)
     // stays lit until the preset is stored.
     rig.bar->presetButton.setToggleState(true, juce::dontSendNotification);
     rig.bar->doPresetButton();
-    guitest::pump(20);
     ASSERT_NE(dialogtest::topModal(), nullptr);
     ASSERT_TRUE(pressMenuItem(*dialogtest::topModal(), "Save As..."));
     SaveAsDialog* window = nullptr;
@@ -463,10 +462,11 @@ TEST_F(MenuBarTest, ADismissedMenuOnlyReleasesItsButton)
         SCOPED_TRACE(tools ? "tools" : "preset");
         KaImageButton& button = tools ? rig.bar->toolsButton : (KaImageButton&) rig.bar->presetButton;
         LogCapture log(5, kaDecorTag);
-        // The press toggles the button on and opens the menu.
-        dialogtest::click(button);
+        // The press toggles the button on and opens the menu; Escape as
+        // soon as it shows (see above on the keyboard focus).
+        button.triggerClick();
+        ASSERT_TRUE(guitest::pumpUntil([] { return dialogtest::topModal() != nullptr; }));
         EXPECT_TRUE(button.getToggleState());
-        ASSERT_NE(dialogtest::topModal(), nullptr);
         dialogtest::topModal()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
         ASSERT_TRUE(guitest::pumpUntil([&] { return !button.getToggleState(); }));
         EXPECT_TRUE(dialogtest::allClosed());

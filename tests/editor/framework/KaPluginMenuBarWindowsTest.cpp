@@ -423,10 +423,13 @@ TEST_F(MenuBarWindowsTest, WhatTheBarOpenedClosesWithItWithoutItsEffect)
         const auto prefsBefore = rig.processor->prefs->getAllProperties();
         press(rig.bar->presetButton);
         press(rig.bar->toolsButton);
+        // The bar goes at once, without running the message loop while a
+        // menu is open: a menu closes itself when its process loses the
+        // keyboard focus, which other test programs on the same display may
+        // take.
         c.open(rig);
         if (c.answer != nullptr)
             ASSERT_FALSE(desktop.dialogArgs().empty());
-        guitest::pump(20);
         ASSERT_TRUE(c.isOpen());
 
         rig.bar.reset();
