@@ -263,7 +263,8 @@ TEST_F(MenuBarTest, PreviousAndNextWrapAround)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.users << " user presets, from " << c.start << (c.next ? " next" : " previous"));
+        SCOPED_TRACE(testing::Message() << c.users << " user presets, from " << c.start
+                                        << (c.next ? " next" : " previous"));
         presettest::clearUserFiles();
         if (c.users > 0)
             menubartest::writeUserPresets(c.users);
@@ -524,6 +525,25 @@ TEST_F(MenuBarTest, SaveStoresOnlyAnEditedUserPresetWithAName)
         // Stored, the preset is no longer edited: Save is off again.
         EXPECT_FALSE(entriesOf(rig.bar->buildPresetMenu())[3].enabled);
     }
+}
+
+TEST_F(MenuBarTest, SaveOverARecordLongerThanTheListKeepsWhatTheListDoesNotCover)
+{
+    // Ten values where the list covers eight: the eight live values are
+    // stored, the two beyond them kept, and nothing past the bank is read.
+    std::vector<float> ten = presettest::factoryValues(5);
+    ten.push_back(11.0f);
+    ten.push_back(12.0f);
+    presettest::writeFile(presettest::userFile(), presettest::record("Long", ten));
+    Rig rig;
+    rig.choose(10);
+    rig.turn(1, 2.0f);
+    ASSERT_EQ(rig.shownName(), "Long*");
+    rig.bar->presetMenuCallback(KaPluginMenuBar::saveId);
+    std::vector<float> want = ten;
+    want[1] = 2.0f;
+    EXPECT_TRUE(sameValues(presetValues(rig, 10), want));
+    EXPECT_EQ(presettest::readFile(presettest::userFile()), presettest::record("Long", want));
 }
 
 TEST_F(MenuBarTest, TheNameRefreshLogsEachChangeOnce)

@@ -76,6 +76,12 @@ struct HeldKeys
     ~HeldKeys() { juce::ModifierKeys::currentModifiers = juce::ModifierKeys(); }
 };
 
+template <typename W>
+bool windowOpen()
+{
+    return dialogtest::findWindow<W>() != nullptr;
+}
+
 struct MenuBarWindowsTest : testing::Test
 {
     void SetUp() override { presettest::clearUserFiles(); }
@@ -152,7 +158,8 @@ TEST_F(MenuBarWindowsTest, ImportTakesTheChosenFilesPresetsAndRewritesTheUserFil
     ASSERT_TRUE(juce::FileChooser::isPlatformDialogAvailable());
     ScratchFolder scratch;
     const juce::File presets = scratch / "some presets.txt";
-    presettest::writeFile(presets, record("Imported 1", withDrive(1.0f)) + record("Elsewhere", withDrive(2.0f), "Other") +
+    presettest::writeFile(presets, record("Imported 1", withDrive(1.0f)) +
+                                       record("Elsewhere", withDrive(2.0f), "Other") +
                                        record("Imported 2", withDrive(3.0f)));
     const juce::File nothing = scratch / "no presets.txt";
     presettest::writeFile(nothing, record("Elsewhere", withDrive(2.0f), "Other"));
@@ -174,7 +181,8 @@ TEST_F(MenuBarWindowsTest, ImportTakesTheChosenFilesPresetsAndRewritesTheUserFil
         Rig rig;
         press(rig.bar->presetButton);
         rig.bar->presetMenuCallback(KaPluginMenuBar::importId);
-        EXPECT_EQ(desktop.dialogArgs(), (std::vector<std::string>{ "--file-selection", "--title=Select file to open" }));
+        EXPECT_EQ(desktop.dialogArgs(),
+                  (std::vector<std::string>{ "--file-selection", "--title=Select file to open" }));
         EXPECT_TRUE(rig.bar->presetButton.getToggleState());
         if (c.chosen != nullptr)
             desktop.answer(*c.chosen);
@@ -373,10 +381,6 @@ TEST_F(MenuBarWindowsTest, WhatTheBarOpenedClosesWithItWithoutItsEffect)
         std::function<bool()> isOpen;
         const juce::File* answer;           // for a file chooser: the file it would give back
     };
-    const auto modalIs = [](auto* typeTag) {
-        using W = std::remove_pointer_t<decltype(typeTag)>;
-        return [] { return dialogtest::findWindow<W>() != nullptr; };
-    };
     const Case cases[] = {
         { "the preset menu", [](Rig& r) { r.bar->doPresetButton(); },
           [] { return dialogtest::topModal() != nullptr; }, nullptr },
@@ -387,9 +391,9 @@ TEST_F(MenuBarWindowsTest, WhatTheBarOpenedClosesWithItWithoutItsEffect)
               r.bar->presetMenuCallback(KaPluginMenuBar::saveAsId);
               dynamic_cast<SaveAsDialog&>(*dialogtest::topModal()).content->presetName->setText("Lost");
           },
-          modalIs((SaveAsDialog*) nullptr), nullptr },
+          windowOpen<SaveAsDialog>, nullptr },
         { "About", [](Rig& r) { r.bar->toolsMenuCallback(KaPluginMenuBar::aboutId); },
-          modalIs((AboutDialog*) nullptr), nullptr },
+          windowOpen<AboutDialog>, nullptr },
         { "the user preset manager",
           [](Rig& r) {
               r.bar->presetMenuCallback(KaPluginMenuBar::presetManagerId);
@@ -397,14 +401,14 @@ TEST_F(MenuBarWindowsTest, WhatTheBarOpenedClosesWithItWithoutItsEffect)
               list.listBox.selectRow(0);
               list.deleteSelected();
           },
-          modalIs((PresetMgrWindow*) nullptr), nullptr },
+          windowOpen<PresetMgrWindow>, nullptr },
         { "the preferences",
           [](Rig& r) {
               r.bar->toolsMenuCallback(KaPluginMenuBar::preferencesId);
               auto& dialog = dynamic_cast<KaPrefsDialog&>(*dialogtest::topModal());
               comboOf(dialog, 1)->setText("Circular");
           },
-          modalIs((KaPrefsDialog*) nullptr), nullptr },
+          windowOpen<KaPrefsDialog>, nullptr },
         { "the import chooser", [](Rig& r) { r.bar->presetMenuCallback(KaPluginMenuBar::importId); },
           [&desktop] { return desktop.dialogProcessAlive(); }, &importFile },
         { "the export chooser", [](Rig& r) { r.bar->presetMenuCallback(KaPluginMenuBar::exportId); },
