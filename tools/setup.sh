@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs every system package the build and the tests need, then configures
-# and builds the project in build/ (Release). Safe to run again: packages that
-# are already installed are not touched and the build is incremental.
+# Installs every system package the builds and the tests need (the Linux
+# ones and those of the Windows builds, tools/windows/packages.sh), then
+# configures and builds the project in build/ (Release) and the Windows
+# deliverables in build-windows/ (tools/windows/build.sh). Safe to run again:
+# packages that are already installed are not touched and the builds are
+# incremental.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
 
 packages=(
     # compilers and build tools
@@ -14,8 +19,8 @@ packages=(
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
     # tests and benchmarks; valgrind's memcheck runs the engine tests; a
-    # virtual X display for the editor tests and the plug-in validators
-    # (xvfb-run needs xauth)
+    # virtual X display (Xvfb) for the editor tests and the plug-in
+    # validators
     libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind xvfb xauth
     # the libraries the prebuilt validators (outside the repository) link
     libasound2 libflac12 libogg0 libvorbis0a libvorbisenc2 libvorbisfile3
@@ -26,21 +31,10 @@ packages=(
     fonts-dejavu-core
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if ((${#missing[@]} > 0)); then
-    sudo=()
-    if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-    echo "setup: installing ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${packages[@]}" >/dev/null
-fi
+source "$root/tools/packages.sh"
+source "$root/tools/windows/packages.sh"
+ensure_packages "${packages[@]}" "${windows_packages[@]}"
 
-jobs=$(nproc)
-((jobs > 8)) && jobs=8
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$root/build" --parallel "$jobs"
+"$root/tools/windows/build.sh"

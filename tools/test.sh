@@ -6,12 +6,13 @@
 #   2. the third-party validators on both plug-ins: Steinberg's validator in
 #      extensive mode on the VST3, pluginval at strictness 10 on the VST3 and
 #      the VST2 (under a virtual display);
-#   3. the JUCE-free tests again under AddressSanitizer +
+#   3. the Windows builds' suites under Wine (both architectures);
+#   4. the JUCE-free tests again under AddressSanitizer +
 #      UndefinedBehaviorSanitizer and under ThreadSanitizer;
-#   4. the JUCE-side test programs (processor, hosted plug-ins, rendering)
+#   5. the JUCE-side test programs (processor, hosted plug-ins, rendering)
 #      under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
 #      ones under ThreadSanitizer (build-juce-asan/, build-juce-tsan/);
-#   5. a bounded run of every fuzz target.
+#   6. a bounded run of every fuzz target.
 # Any failure ends the run with a non-zero status.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -131,6 +132,16 @@ validate() {
     done
 }
 
+# The Windows libraries and the test programs of both architectures, run
+# under Wine.
+windows_tests() {
+    "$root/tools/windows/build.sh" --tests
+    local arch
+    for arch in x86_64 i686; do
+        ctest --test-dir "$root/build-windows/$arch" --output-on-failure -j "$jobs"
+    done
+}
+
 # juce_free_sanitized NAME SANITIZERS: everything that builds without JUCE.
 juce_free_sanitized() {
     local dir=$root/build-$1
@@ -204,6 +215,7 @@ juce_sanitized() {
 step "setup and Release build" "$root/tools/setup.sh"
 step "Release tests" release_tests
 step "validators" validate
+step "Windows builds' tests under Wine" windows_tests
 step "JUCE-free tests under ASan+UBSan" juce_free_sanitized asan address,undefined
 step "JUCE-free tests under TSan" juce_free_sanitized tsan thread
 step "JUCE-side tests under ASan+UBSan" juce_sanitized asan address,undefined "${juce_asan_tests[@]}"

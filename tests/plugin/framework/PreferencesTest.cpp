@@ -90,11 +90,13 @@ TEST_F(PreferencesTest, SaveIsDelayedBy3000ms)
     EXPECT_TRUE(p->prefs->needsToBeSaved());
 }
 
+#if !JUCE_WINDOWS
 // Two processes save at once: the other one holds the preferences' lock (and
 // reads and saves the file under it, as JUCE does around every read and
-// save) while this one saves a different value. JUCE's lock on Linux is a
-// POSIX record lock, which belongs to a process, not to a lock object: two
-// holders in one process would not exclude each other. Hence two processes.
+// save) while this one saves a different value. JUCE's lock on POSIX systems
+// is a record lock on a file, which belongs to a process, not to a lock
+// object: two holders in one process would not exclude each other. Hence two
+// processes. (On Windows the lock is a named mutex, and never was a file.)
 TEST_F(PreferencesTest, TwoProcessesSavingAreSerialised)
 {
     // Reads the file before the other process takes the lock.
@@ -117,6 +119,7 @@ TEST_F(PreferencesTest, TwoProcessesSavingAreSerialised)
     // The later save is the one the file keeps.
     EXPECT_EQ(makeProcessor()->getInterfaceScalePref(), 150);
 }
+#endif
 
 TEST_F(PreferencesTest, ChoiceLists)
 {
