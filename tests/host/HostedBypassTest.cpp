@@ -4,6 +4,7 @@
 // say what the audio does.
 
 #include "tests/host/HostFixture.h"
+#include "tests/support/CrossThreadMessages.h"
 
 #include <cmath>
 #include <functional>
@@ -68,6 +69,8 @@ class HostedBypass : public HostTest
 // plug-in could report to: there, only the Enable the host shows follows.
 TEST_P(HostedBypass, HostReadsEnableAndBypassAlike)
 {
+    if (!crossThreadMessagesArrive())
+        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
     const bool vst3 = GetParam() == Format::vst3;
     auto p = load();
     ASSERT_NE(p, nullptr);
@@ -117,6 +120,8 @@ TEST_P(HostedBypass, HostReadsEnableAndBypassAlike)
 // of its own, 0: VST2 has no parameter defaults.)
 TEST_P(HostedBypass, DefaultIsNotBypassed)
 {
+    if (!crossThreadMessagesArrive())
+        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
     auto p = load();
     ASSERT_NE(p, nullptr);
     auto* bypass = p->getBypassParameter();

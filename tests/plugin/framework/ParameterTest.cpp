@@ -4,6 +4,7 @@
 #include "plugin/framework/KaBypassParameter.h"
 #include "plugin/framework/KaParamNotifier.h"
 #include "tests/plugin/ProcessorFixture.h"
+#include "tests/support/CrossThreadMessages.h"
 #include "tests/support/LogCapture.h"
 
 #include <cmath>
@@ -238,6 +239,8 @@ TEST_F(ParameterTest, BypassIsTheInverseOfEnable)
 // reaches the other's listeners, from the message thread, once.
 TEST_F(ParameterTest, BypassAndEnableListenersHearEachOther)
 {
+    if (!crossThreadMessagesArrive())
+        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
     auto p = makeProcessor();
     KaParameter* en = param(*p, enable);
     auto* bypass = p->getBypassParameter();
@@ -311,6 +314,8 @@ TEST_F(ParameterTest, BypassAndEnableListenersHearEachOther)
 // the other view's listeners hear it on the message thread.
 TEST_F(ParameterTest, BypassWrittenOnTheAudioThreadIsHeardOnTheMessageThread)
 {
+    if (!crossThreadMessagesArrive())
+        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
     auto p = makeProcessor();
     HeardValues heardEnable(*param(*p, enable)), heardBypass(*p->getBypassParameter());
     std::thread audio([&] {
@@ -330,6 +335,8 @@ TEST_F(ParameterTest, BypassWrittenOnTheAudioThreadIsHeardOnTheMessageThread)
 // line at the error level is flushed to disk.
 TEST_F(ParameterTest, NaNsAreLoggedFromTheMessageThread)
 {
+    if (!crossThreadMessagesArrive())
+        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
     auto p = makeProcessor();
     LogCapture capture(2, kaDecorTag);
     std::thread audio([&] {
