@@ -70,7 +70,7 @@ class HostedBypass : public HostTest
 TEST_P(HostedBypass, HostReadsEnableAndBypassAlike)
 {
     if (!crossThreadMessagesArrive())
-        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
+        GTEST_SKIP() << "messages posted from other threads never arrive under Wine without a display";
     const bool vst3 = GetParam() == Format::vst3;
     auto p = load();
     ASSERT_NE(p, nullptr);
@@ -121,7 +121,7 @@ TEST_P(HostedBypass, HostReadsEnableAndBypassAlike)
 TEST_P(HostedBypass, DefaultIsNotBypassed)
 {
     if (!crossThreadMessagesArrive())
-        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
+        GTEST_SKIP() << "messages posted from other threads never arrive under Wine without a display";
     auto p = load();
     ASSERT_NE(p, nullptr);
     auto* bypass = p->getBypassParameter();

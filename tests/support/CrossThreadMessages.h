@@ -1,26 +1,16 @@
 #pragma once
-// Whether JUCE's message loop on this (the message) thread delivers a message
-// posted from another thread, as the parameter notifier's timer needs. It
-// does wherever JUCE has its message window; the Windows builds' tests run
-// under Wine without a display, where JUCE's hidden message window has no
-// driver: there a message posted from another thread is lost (and JUCE's
-// queue waits for it ever after). Asked once per process.
+// Whether JUCE's message loop delivers messages posted from other threads, as
+// the parameter notifier's timer needs. Not in the Windows builds' test runs
+// under Wine without a display (tools/windows/wine-run.sh sets
+// ORVESSA_WINE_TEST_RUN and unsets DISPLAY): JUCE's hidden message window has
+// no driver there, and a message posted from another thread never arrives
+// (a bare juce::Timer of 10 ms gave no callback in 500 ms of the message loop,
+// a callAsync from another thread was never delivered; with a display both
+// arrive). Everywhere else they do.
 
-#include <juce_events/juce_events.h>
-
-#include <atomic>
-#include <thread>
+#include <cstdlib>
 
 inline bool crossThreadMessagesArrive()
 {
-    // Static: a message that arrives late still finds it.
-    static std::atomic<bool> arrived { false };
-    static const bool arrive = [] {
-        std::thread poster([] { juce::MessageManager::callAsync([] { arrived = true; }); });
-        poster.join();
-        for (int waited = 0; !arrived && waited < 2000; waited += 10)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-        return arrived.load();
-    }();
-    return arrive;
+    return std::getenv("ORVESSA_WINE_TEST_RUN") == nullptr || std::getenv("DISPLAY") != nullptr;
 }

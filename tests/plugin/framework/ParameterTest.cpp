@@ -240,7 +240,7 @@ TEST_F(ParameterTest, BypassIsTheInverseOfEnable)
 TEST_F(ParameterTest, BypassAndEnableListenersHearEachOther)
 {
     if (!crossThreadMessagesArrive())
-        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
+        GTEST_SKIP() << "messages posted from other threads never arrive under Wine without a display";
     auto p = makeProcessor();
     KaParameter* en = param(*p, enable);
     auto* bypass = p->getBypassParameter();
@@ -315,7 +315,7 @@ TEST_F(ParameterTest, BypassAndEnableListenersHearEachOther)
 TEST_F(ParameterTest, BypassWrittenOnTheAudioThreadIsHeardOnTheMessageThread)
 {
     if (!crossThreadMessagesArrive())
-        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
+        GTEST_SKIP() << "messages posted from other threads never arrive under Wine without a display";
     auto p = makeProcessor();
     HeardValues heardEnable(*param(*p, enable)), heardBypass(*p->getBypassParameter());
     std::thread audio([&] {
@@ -336,7 +336,7 @@ TEST_F(ParameterTest, BypassWrittenOnTheAudioThreadIsHeardOnTheMessageThread)
 TEST_F(ParameterTest, NaNsAreLoggedFromTheMessageThread)
 {
     if (!crossThreadMessagesArrive())
-        GTEST_SKIP() << "messages posted from other threads are not delivered here (no display under Wine)";
+        GTEST_SKIP() << "messages posted from other threads never arrive under Wine without a display";
     auto p = makeProcessor();
     LogCapture capture(2, kaDecorTag);
     std::thread audio([&] {
