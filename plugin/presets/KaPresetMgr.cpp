@@ -87,13 +87,8 @@ KaPresetMgr::~KaPresetMgr()
 {
     if (KaLogOn(kaLogInfo))
         KaLogInfo(tag, "~KaPresetMgr");
-    if (presetManagerWindow != nullptr)
-    {
-        // The window's copies go with it: closing the editor is a Cancel.
-        for (Preset* record : presetManagerWindow->content.listEditor->getPresetList())
-            FreePreset(record);
-        presetManagerWindow.reset();
-    }
+    // Closing the editor is a Cancel.
+    closePresetManager();
     clearFactoryPresets();
     clearUserPresets();
     KaFree(name);
@@ -318,15 +313,27 @@ void KaPresetMgr::runPresetManager(std::function<void(bool ok)> onClosed)
     presetManagerWindow->content.listEditor->setPresetList(copies);
 
     juce::WeakReference<KaPresetMgr> self(this);
-    presetManagerWindow->enterModalState(true, juce::ModalCallbackFunction::create([self, onClosed](int result) {
+    const uint32_t run = ++presetManagerRun;
+    presetManagerWindow->enterModalState(true, juce::ModalCallbackFunction::create([self, run, onClosed](int result) {
         if (auto* list = self.get())
-            list->presetManagerClosed(result, onClosed);
+            list->presetManagerClosed(run, result, onClosed);
     }));
 }
 
-void KaPresetMgr::presetManagerClosed(int result, std::function<void(bool)> onClosed)
+void KaPresetMgr::closePresetManager()
 {
     if (presetManagerWindow == nullptr)
+        return;
+    // The window's copies go with it. Its modal state ends with the window;
+    // the callback then finds no window and does nothing.
+    for (Preset* record : presetManagerWindow->content.listEditor->getPresetList())
+        FreePreset(record);
+    presetManagerWindow.reset();
+}
+
+void KaPresetMgr::presetManagerClosed(uint32_t run, int result, std::function<void(bool)> onClosed)
+{
+    if (presetManagerWindow == nullptr || run != presetManagerRun)
         return;
     const juce::Array<Preset*> records = presetManagerWindow->content.listEditor->getPresetList();
     // The window closes before its result is applied.

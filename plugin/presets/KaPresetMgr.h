@@ -77,6 +77,9 @@ public:
     void runPresetManager(std::function<void(bool ok)> onClosed = nullptr);
     /** The open user preset manager window, or null. */
     PresetMgrWindow* getPresetManagerWindow() const { return presetManagerWindow.get(); }
+    /** Closes an open user preset manager window as Cancel would, without
+        running its onClosed. */
+    void closePresetManager();
 
     //==========================================================================
     // Members the product itself does not call.
@@ -135,9 +138,13 @@ private:
     Preset* widened(Preset* record);
     /** The active bank of the owner, or null. */
     Preset* activeBank();
-    void presetManagerClosed(int result, std::function<void(bool)> onClosed);
+    /** The window of run number run has closed with result. */
+    void presetManagerClosed(uint32_t run, int result, std::function<void(bool)> onClosed);
 
     std::unique_ptr<PresetMgrWindow> presetManagerWindow;
+    // Counts the windows opened, so that the late result of a window closed
+    // by closePresetManager is never taken for that of a newer one.
+    uint32_t presetManagerRun = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(KaPresetMgr)
     JUCE_DECLARE_NON_COPYABLE(KaPresetMgr)
