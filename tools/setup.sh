@@ -14,7 +14,7 @@ packages=(
     libfreetype-dev libpng-dev libjpeg-dev zlib1g-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
     # tests and benchmarks; a virtual X display for the editor tests
-    libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth
+    libgtest-dev libgmock-dev googletest libbenchmark-dev xvfb xauth xdotool
     # the demo input sound; the user manual (typeset with groff, its
     # picture converted with img2pdf, checked with poppler's tools)
     sox groff img2pdf poppler-utils
