@@ -1,12 +1,18 @@
 // The whole effect as the processor drives it (KafxC::Process): stereo,
-// 48 kHz, host blocks of 256, a -12 dBFS guitar-range signal. Reports ns per
-// sample frame and the share of one core that real-time stereo takes.
+// 48 kHz, host blocks of 256. Each setting runs a -12 dBFS guitar-range
+// signal, except the hard noise input (Gaussian noise at -6 dBFS RMS, Drive 10
+// and Treble +12), which drives the amplifier circuit hardest. Reports ns per
+// sample frame, how many times faster than real time stereo runs (the share
+// of one core is 100 / that factor), the amplifier circuit's Newton solves per
+// sample and the samples that ended at the iteration limit.
 
 #include "engine/tubepre/KaTubePreC.h"
+#include "engine/tubepre/TubePreFx.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -15,7 +21,7 @@ constexpr float rate = 48000.0f;
 constexpr size_t block = 256;
 constexpr size_t frames = 48000; // one second, looped
 
-std::vector<float> Signal(int channel)
+std::vector<float> Guitar(int channel)
 {
     std::vector<float> x(frames);
     const double peak = std::pow(10.0, -12.0 / 20.0);
@@ -31,17 +37,46 @@ std::vector<float> Signal(int channel)
     return x;
 }
 
-void RunEffect(benchmark::State& state, float enable, float eqEnable)
+// Gaussian noise at rms (Box-Muller over a 32-bit linear congruential
+// generator), the same on every platform.
+std::vector<float> Noise(int channel, double rms)
+{
+    std::vector<float> x(frames);
+    uint32_t seed = 0x9E3779B9u + 977u * (uint32_t) channel;
+    auto uniform = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return ((double) (seed >> 8) + 0.5) / 16777216.0;
+    };
+    for (size_t i = 0; i < frames; i += 2)
+    {
+        const double r = std::sqrt(-2.0 * std::log(uniform())), a = 2.0 * M_PI * uniform();
+        x[i] = (float) (rms * r * std::cos(a));
+        if (i + 1 < frames)
+            x[i + 1] = (float) (rms * r * std::sin(a));
+    }
+    return x;
+}
+
+struct Setting
+{
+    float enable, eqEnable, drive, treble;
+    bool noise;
+};
+
+void RunEffect(benchmark::State& state, const Setting& s)
 {
     KaTubePreC wrapper;
     wrapper.CreateEffect(new KafxContext(rate, 2, 0, 2));
-    wrapper.GetParamInfo(KaTubePreC::paramEnable)->SetValue(enable);
-    wrapper.GetParamInfo(KaTubePreC::paramEqEnable)->SetValue(eqEnable);
-    const std::vector<float> left = Signal(0), right = Signal(1);
+    wrapper.GetParamInfo(KaTubePreC::paramEnable)->SetValue(s.enable);
+    wrapper.GetParamInfo(KaTubePreC::paramEqEnable)->SetValue(s.eqEnable);
+    wrapper.GetParamInfo(KaTubePreC::paramDrive)->SetValue(s.drive);
+    wrapper.GetParamInfo(KaTubePreC::paramTreble)->SetValue(s.treble);
+    const double noiseRms = std::pow(10.0, -6.0 / 20.0);
+    const std::vector<float> left = s.noise ? Noise(0, noiseRms) : Guitar(0);
+    const std::vector<float> right = s.noise ? Noise(1, noiseRms) : Guitar(1);
     std::vector<float> l(block), r(block);
     size_t pos = 0;
-    for (auto _ : state)
-    {
+    auto pass = [&] {
         std::copy(left.begin() + pos, left.begin() + pos + block, l.begin());
         std::copy(right.begin() + pos, right.begin() + pos + block, r.begin());
         const float* in[2] = { l.data(), r.data() };
@@ -49,21 +84,36 @@ void RunEffect(benchmark::State& state, float enable, float eqEnable)
         wrapper.Process(in, out, block);
         benchmark::DoNotOptimize(l.data());
         pos = (pos + block) % (frames - block);
-    }
+    };
+    pass(); // settings taken, the effect running
+    auto* fx = static_cast<TubePreFx*>(wrapper.effect);
+    for (CSim* sim : { fx->ampPair->simA, fx->ampPair->simB })
+        sim->solves = sim->fails = sim->totalIterations = sim->maxIterations = 0;
+    for (auto _ : state)
+        pass();
     state.SetItemsProcessed(state.iterations() * block);
-    // Time per stereo frame (shown in ns) and how many times faster than
-    // real time the effect runs; its share of one core is 100 / that factor.
     const double framesDone = (double) state.iterations() * block;
     state.counters["time_per_frame"] =
         benchmark::Counter(framesDone, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter(framesDone / rate, benchmark::Counter::kIsRate);
+    // Solves per sample of the samples that converged, and the samples that
+    // did not (with those after a failure in the same call, as the
+    // statistics count them).
+    const CSim* amp = fx->ampPair->active;
+    const int32_t converged = amp->solves - amp->fails;
+    state.counters["iterations"] = converged > 0 ? (double) amp->totalIterations / converged : 0.0;
+    state.counters["fails"] = amp->fails;
 }
 
-void BM_EffectDefault(benchmark::State& s) { RunEffect(s, 1.0f, 1.0f); }
-void BM_EffectEqOff(benchmark::State& s) { RunEffect(s, 1.0f, 0.0f); }
-void BM_EffectOff(benchmark::State& s) { RunEffect(s, 0.0f, 1.0f); }
+void BM_EffectDefault(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 5.0f, 0.0f, false }); }
+void BM_EffectEqOff(benchmark::State& s) { RunEffect(s, { 1.0f, 0.0f, 5.0f, 0.0f, false }); }
+void BM_EffectOff(benchmark::State& s) { RunEffect(s, { 0.0f, 1.0f, 5.0f, 0.0f, false }); }
+void BM_EffectDrive10Treble12(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 10.0f, 12.0f, false }); }
+void BM_EffectHardNoise(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 10.0f, 12.0f, true }); }
 } // namespace
 
 BENCHMARK(BM_EffectDefault);
 BENCHMARK(BM_EffectEqOff);
 BENCHMARK(BM_EffectOff);
+BENCHMARK(BM_EffectDrive10Treble12);
+BENCHMARK(BM_EffectHardNoise);

@@ -40,6 +40,7 @@ CSim* CSim::Create(int32_t channels, float sampleRate)
     sim->sumTolerance = 1e-12;
     sim->iterationLimit = 10;
     sim->useFast = 1;
+    sim->predictStart = 1;
     // Not initialised yet: Prepare and the solves refuse to run until Init
     // has built the vectors.
     sim->initStatus = csimNoUnknowns;

@@ -45,14 +45,19 @@
 //
 // The per-sample solves run from flat programs that CSim::Prepare derives from
 // the element lists and the factored matrices (CSimPlan.h); they perform the
-// same floating-point operations in the same order as the element-by-element
-// stamping below, skipping only operations whose result cannot change a bit
-// (products with exact zeros of the factors, guarded at run time), and fall
-// back to the element-by-element path for any sample or iteration where that
-// guard fails, and for a whole call when an element value or the sample rate
-// was changed without CSim::Prepare. Two channels share one register (a lane
-// each), so a stereo call costs far less than two mono calls. The numbers are
-// those of the element-by-element path in every case, bit for bit.
+// operations of the element-by-element stamping below, skipping products with
+// exact zeros of the factors and multiplying by reciprocals where it divides,
+// and fall back to the element-by-element path for any sample or iteration
+// whose pivots or values they cannot vouch for, and for a whole call when an
+// element value or the sample rate was changed without CSim::Prepare. Two
+// channels share one register (a lane each), so a stereo call costs far less
+// than two mono calls; a channel gets the same numbers either way. A linear
+// solve agrees with the element-by-element one to a few units in the last
+// place; a Newton sample starts from a prediction of its solution and ends,
+// as there, by the convergence test or at the iteration limit, so where both
+// converge the solutions agree within the test's tolerance (CSimPlan.h has
+// the details; useFast and predictStart switch the differences off for
+// verification).
 
 #include "engine/circuit/CSimStatus.h"
 #include "engine/circuit/ElementList.h"
@@ -154,6 +159,10 @@ struct CSim
     int32_t initStatus; // status of CSim::Init when it failed before the vectors existed
     int32_t useFast;    // 1 from creation; 0 makes every solve take the element-by-element
                         // path (verification only)
+    int32_t predictStart; // 1 from creation: the flat Newton run starts each sample from a
+                          // prediction and limits cut-off tubes' steps (CSimPlan.h); 0 starts
+                          // from the previous solution, as the element-by-element path
+                          // (verification only)
 
     // ---- Life cycle and per-sample solves --------------------------------
 

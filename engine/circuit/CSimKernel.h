@@ -2,14 +2,14 @@
 // Kernels of the circuit solver's flat programs (internal).
 //
 // CSimLaneOps holds the lane-generic pieces that every kernel shares. The
-// interpreting kernels in CSimPlan.cpp walk a plan's index arrays; the
+// interpreting kernels in CSimRun.cpp walk a plan's index arrays; the
 // compiled kernels below run the same operations with the indices fixed at
 // compile time, for the program shapes of the product's circuits that
 // tools/generators/CSimKernelGen.cpp writes into CSimKernels.cpp. A compiled kernel is
 // used only for a plan or program whose arrays equal its shape entry for
 // entry (CSimMatchesLinear, CSimMatchesNewton), so it computes exactly what
 // the interpreter computes: constants come from the plan as before, only the
-// loops and index loads are gone.
+// loops and index loads are gone. CSimNewtonRun is the sample loop of both.
 
 #include "engine/circuit/CSim.h"
 #include "engine/circuit/CSimLanes.h"
@@ -19,6 +19,19 @@
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+
+/** The cubic of one interval from its record (CSimPlan.h): the formula of
+    SplineTable::Evaluate with the divisions by the width and by 6 done when
+    the record was made. */
+template <class T>
+inline void CSimIntervalCubic(T x, T xl, T xh, T inverseWidth, T yl, T yh, T cl, T ch, T secant, T sl, T sh,
+                              T* value, T* slope)
+{
+    const T a = (xh - x) * inverseWidth;
+    const T b = (x - xl) * inverseWidth;
+    *value = a * yl + b * yh + ((a * a * a - a) * cl + (b * b * b - b) * ch);
+    *slope = secant + ((T(3.0) * b * b - T(1.0)) * sh - (T(3.0) * a * a - T(1.0)) * sl);
+}
 
 template <int L>
 struct CSimLaneOps
@@ -106,9 +119,9 @@ struct CSimLaneOps
     }
 
     /** The inline steps of SplineTable::ValueAndSlope at vc, per lane; with
-        intervals (the table's widened records, see CSimPlan) the cubic reads
-        them instead of widening the floats again. */
-    static void Lookup(const SplineTable* table, const double* intervals, V vc, V* value, V* slope)
+        intervals (the table's records, see CSimPlan.h) the cubic reads its
+        record instead of widening the floats and dividing. */
+    static CSIM_INLINE void Lookup(const SplineTable* table, const double* intervals, V vc, V* value, V* slope)
     {
         if constexpr (L == 1)
         {
@@ -119,8 +132,9 @@ struct CSimLaneOps
             {
                 if (intervals != nullptr)
                 {
-                    const double* q = intervals + 8 * lo;
-                    SplineCubic<double>(vc, q[0], q[1], q[2], q[3], q[4], q[5], q[6], value, slope);
+                    const double* q = intervals + csimIntervalRecord * lo;
+                    CSimIntervalCubic<double>(vc, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], q[8], q[9], value,
+                                              slope);
                     return;
                 }
                 const float* pl = p + 3 * lo;
@@ -154,15 +168,16 @@ struct CSimLaneOps
                 if ((_mm_movemask_ps(inside) & 3) == 3)
                 {
                     const __m128i k = _mm_cvttps_epi32(t);
-                    const double* q0 = intervals + 8 * _mm_cvtsi128_si32(k);
-                    const double* q1 = intervals + 8 * _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1));
-                    const __m128d a0 = _mm_loadu_pd(q0), a1 = _mm_loadu_pd(q1);
-                    const __m128d b0 = _mm_loadu_pd(q0 + 2), b1 = _mm_loadu_pd(q1 + 2);
-                    const __m128d c0 = _mm_loadu_pd(q0 + 4), c1 = _mm_loadu_pd(q1 + 4);
-                    const __m128d d0 = _mm_loadu_pd(q0 + 6), d1 = _mm_loadu_pd(q1 + 6);
-                    SplineCubic<V>(vc, V(_mm_unpacklo_pd(a0, a1)), V(_mm_unpackhi_pd(a0, a1)),
-                                   V(_mm_unpacklo_pd(b0, b1)), V(_mm_unpackhi_pd(b0, b1)), V(_mm_unpacklo_pd(c0, c1)),
-                                   V(_mm_unpackhi_pd(c0, c1)), V(_mm_unpacklo_pd(d0, d1)), value, slope);
+                    const double* q0 = intervals + csimIntervalRecord * _mm_cvtsi128_si32(k);
+                    const double* q1 = intervals + csimIntervalRecord * _mm_cvtsi128_si32(_mm_shuffle_epi32(k, 1));
+                    V f[csimIntervalRecord];
+                    for (int32_t j = 0; j < csimIntervalRecord; j += 2)
+                    {
+                        const __m128d a0 = _mm_loadu_pd(q0 + j), a1 = _mm_loadu_pd(q1 + j);
+                        f[j] = V(_mm_unpacklo_pd(a0, a1));
+                        f[j + 1] = V(_mm_unpackhi_pd(a0, a1));
+                    }
+                    CSimIntervalCubic<V>(vc, f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], value, slope);
                     return;
                 }
             }
@@ -171,7 +186,7 @@ struct CSimLaneOps
             int32_t lo0, hi0, lo1, hi1;
             const int32_t r0 = SplineTable::FindInterval(table, (float) x0, &lo0, &hi0);
             const int32_t r1 = SplineTable::FindInterval(table, (float) x1, &lo1, &hi1);
-            if (r0 == 0 && r1 == 0)
+            if (r0 == 0 && r1 == 0 && intervals == nullptr)
             {
                 const float* l0 = table->points + 3 * lo0;
                 const float* h0 = table->points + 3 * hi0;
@@ -194,14 +209,14 @@ struct CSimLaneOps
 // ---- Compile-time loops -------------------------------------------------------
 
 template <int32_t Begin, class F, int32_t... I>
-inline void CSimUnrollImpl(F& f, std::integer_sequence<int32_t, I...>)
+CSIM_INLINE void CSimUnrollImpl(F& f, std::integer_sequence<int32_t, I...>)
 {
     (f(std::integral_constant<int32_t, Begin + I> {}), ...);
 }
 
 /** f(i) for every i in [Begin, End), each with i a compile-time constant. */
 template <int32_t Begin, int32_t End, class F>
-inline void CSimUnroll(F&& f)
+CSIM_INLINE void CSimUnroll(F&& f)
 {
     if constexpr (End > Begin)
         CSimUnrollImpl<Begin>(f, std::make_integer_sequence<int32_t, End - Begin> {});
@@ -209,7 +224,7 @@ inline void CSimUnroll(F&& f)
 
 /** f(i) for i from End - 1 down to Begin. */
 template <int32_t Begin, int32_t End, class F>
-inline void CSimUnrollDown(F&& f)
+CSIM_INLINE void CSimUnrollDown(F&& f)
 {
     CSimUnroll<Begin, End>([&](auto k) { f(std::integral_constant<int32_t, End - 1 - (k - Begin)> {}); });
 }
@@ -331,8 +346,7 @@ bool CSimMatchesNewton(const CSimPlan* plan, const CSimNewtonProgram* prog)
         || !CSimSameInts(prog->fPosition, S::fPosition, S::fStart[S::n])
         || !CSimSameInts(prog->fColumn, S::fColumn, S::fStart[S::n])
         || !CSimSameInts(prog->bPosition, S::bPosition, S::bStart[S::n])
-        || !CSimSameInts(prog->bColumn, S::bColumn, S::bStart[S::n])
-        || !CSimSameInts(prog->diagonalPosition, S::diagonalPosition, S::n))
+        || !CSimSameInts(prog->bColumn, S::bColumn, S::bStart[S::n]))
         return false;
     int32_t entries = 0, candidates = 0, scales = 0;
     for (int32_t c = 0; c < S::columnCount; ++c)
@@ -378,7 +392,7 @@ void CSimCompiledLinearRun(CSimPlan* plan, CSim* sim, const int32_t* channels, c
     const CSimRhsOp* ops = plan->rhsOps;
     const double* lv = plan->lValue2;
     const double* uv = plan->uValue2;
-    const double* dv = plan->diagonal2;
+    const double* dv = plan->inverseDiagonal2;
     O::LoadState(plan, sim, channels);
     const V zero = LN::Splat(0.0);
     for (int32_t s = 0; s < count; ++s)
@@ -405,7 +419,7 @@ void CSimCompiledLinearRun(CSimPlan* plan, CSim* sim, const int32_t* channels, c
         CSimUnrollDown<0, S::n>([&](auto i) {
             V x = b[i];
             CSimUnroll<S::uStart[i], S::uStart[i + 1]>([&](auto t) { x = x - O::Pair(uv, t) * b[S::uColumn[t]]; });
-            x = x / O::Pair(dv, i);
+            x = x * O::Pair(dv, i);
             b[i] = x;
             finite = finite + x * zero;
         });
@@ -471,7 +485,7 @@ constexpr int32_t CSimSlotCount()
 }
 
 /** One Newton iteration of CSimPlan (Iterate in CSimPlan.cpp) with the indices
-    of shape S: the lanes whose result is the reference's. Varying values live
+    of shape S: the lanes whose result it vouches for. Varying values live
     in locals, constants are read from the program's working matrix, and only
     the solution is stored. */
 template <class S, int L>
@@ -499,7 +513,7 @@ int CSimCompiledIterate(CSimPlan* plan, const CSimNewtonProgram* prog, double* b
     });
     V rw[S::n];
     CSimUnroll<0, S::n>([&](auto i) { rw[i] = O::Ld(plan->rhsCopy, i); });
-    CSimUnroll<0, S::tubeCount>([&](auto t) {
+    CSimUnroll<0, S::tubeCount>([&](auto t) CSIM_LAMBDA_INLINE {
         constexpr CSimShapeTube tube = S::tubes[t];
         const V vc = O::Ld(w, tube.control1) - O::Ld(w, tube.control2);
         V value, slope;
@@ -537,7 +551,8 @@ int CSimCompiledIterate(CSimPlan* plan, const CSimNewtonProgram* prog, double* b
         finite = finite + bb * zero;
     });
 
-    const V floor = LN::Splat(1e-290), margin = LN::Splat(1.0 + 1e-13), tiny = LN::Splat(2.2250738585072014e-308);
+    const V floor = LN::Splat(csimPivotFloor), threshold = LN::Splat(csimPivotThreshold);
+    const V tiny = LN::Splat(2.2250738585072014e-308);
     CSimUnroll<0, S::columnCount>([&](auto c) {
         constexpr CSimLuColumn col = S::columns[c];
         CSimUnroll<col.entryStart, col.entryEnd>([&](auto e) {
@@ -557,7 +572,7 @@ int CSimCompiledIterate(CSimPlan* plan, const CSimNewtonProgram* prog, double* b
             CSimUnroll<col.candidateStart, col.candidateEnd>([&](auto k) {
                 constexpr CSimLuCandidate cand = S::luCandidates[k];
                 const V product = sp * O::Ld(big, cand.row);
-                const V rival = LN::Abs(get(std::integral_constant<int32_t, cand.value> {})) * bp * margin;
+                const V rival = LN::Abs(get(std::integral_constant<int32_t, cand.value> {})) * bp * threshold;
                 ok &= LN::Greater(product, LN::Max(rival, tiny));
             });
         }
@@ -585,7 +600,7 @@ int CSimCompiledIterate(CSimPlan* plan, const CSimNewtonProgram* prog, double* b
         V s = x[i];
         CSimUnroll<S::bStart[i], S::bStart[i + 1]>(
             [&](auto t) { s = s - get(std::integral_constant<int32_t, S::bPosition[t]> {}) * x[S::bColumn[t]]; });
-        s = s / get(std::integral_constant<int32_t, S::diagonalPosition[i]> {});
+        s = s * get(std::integral_constant<int32_t, S::columns[i].recipSlot> {});
         x[i] = s;
         finite = finite + s * zero;
     });
@@ -633,6 +648,88 @@ struct CSimShapeOf<CSimFixedShape<S>>
     static constexpr int32_t n = S::n, m = S::m, rhsOpCount = S::rhsOpCount, inductorCount = S::inductorCount;
 };
 
+// ---- Starting points -------------------------------------------------------------
+
+/** A channel's older solutions into lane l of plan->past, when its state
+    still continues the run that stored them; how many are valid. */
+template <int L>
+int32_t CSimLoadPast(CSimPlan* plan, const CSim* sim, int32_t channel, int32_t lane, double* weights)
+{
+    const int32_t n = plan->n;
+    const double* stored = plan->pastSolutions + (size_t) (channel < 8 ? channel : 0) * 5 * n;
+    int32_t count = 0;
+    if (channel < 8)
+    {
+        count = plan->pastCount[channel];
+        plan->pastCount[channel] = 0; // valid again only once this run ends normally
+    }
+    for (int32_t i = 0; i < n && count > 0; ++i)
+        if (std::memcmp(&stored[i], &sim->state[channel][plan->unknownVector[i]], sizeof(double)) != 0)
+            count = 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        for (int32_t k = 0; k < 3; ++k)
+            plan->past[((size_t) k * n + i) * L + lane] = count > 0 ? stored[(size_t) (k + 1) * n + i] : 0.0;
+        weights[(size_t) i * L + lane] = count > 0 ? stored[(size_t) 4 * n + i] : 1.0;
+    }
+    return count;
+}
+
+/** Lane l's older solutions back to its channel, with its last solution (the
+    lane's state, which goes back to the channel after the run) to recognise
+    the state by. */
+template <int L>
+void CSimStorePast(CSimPlan* plan, int32_t channel, int32_t lane, int32_t count, const double* weights)
+{
+    const int32_t n = plan->n;
+    if (channel >= 8)
+        return;
+    double* stored = plan->pastSolutions + (size_t) channel * 5 * n;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        stored[i] = plan->work[(size_t) plan->unknownVector[i] * L + lane];
+        for (int32_t k = 0; k < 3; ++k)
+            stored[(size_t) (k + 1) * n + i] = plan->past[((size_t) k * n + i) * L + lane];
+        stored[(size_t) 4 * n + i] = weights[(size_t) i * L + lane];
+    }
+    plan->pastCount[channel] = count;
+}
+
+/** The limited tubes' control voltages at the point in the work vector. */
+template <int L>
+CSIM_INLINE void CSimControlVoltages(const CSimPlan* plan, typename Lanes<L>::V* voltages)
+{
+    using O = CSimLaneOps<L>;
+    for (int32_t t = 0; t < plan->limitCount; ++t)
+        voltages[t] = O::Ld(plan->work, plan->limits[t].control1) - O::Ld(plan->work, plan->limits[t].control2);
+}
+
+/** Takes the limited tubes' control voltages in the lanes of mask at most
+    csimConductionStep beyond the larger of their threshold and from (their
+    voltages at the previous linearisation point), moving one control node. */
+template <int L>
+CSIM_INLINE void CSimLimitControls(CSimPlan* plan, const typename Lanes<L>::V* from, int mask)
+{
+    using O = CSimLaneOps<L>;
+    using LN = Lanes<L>;
+    using V = typename LN::V;
+    double* w = plan->work;
+    for (int32_t t = 0; t < plan->limitCount; ++t)
+    {
+        const CSimTubeLimit& limit = plan->limits[t];
+        const V vn = O::Ld(w, limit.control1) - O::Ld(w, limit.control2);
+        const V reach = LN::Max(from[t], LN::Splat(limit.threshold)) + LN::Splat(csimConductionStep);
+        const int over = LN::Greater(vn, reach) & mask;
+        if (over == 0)
+            continue;
+        const V moved = limit.moved == limit.control1 ? O::Ld(w, limit.control2) + reach
+                                                      : O::Ld(w, limit.control1) - reach;
+        O::St(w, limit.moved, LN::Select(over, moved, O::Ld(w, limit.moved)));
+    }
+}
+
+// ---- Newton run ------------------------------------------------------------------
+
 /** The Newton run of CSimPlan::ProcessNewton for one group of L channels (see
     CSimNewtonRunFn), with its sample-level loops over shape P. */
 template <class P, int L>
@@ -675,6 +772,28 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
     int32_t status = csimOk;
     const int32_t inputIndex = plan->inputIndex, outputIndex = plan->outputIndex;
 
+    // Starting points: each lane's older solutions (past[k n + i] is the
+    // solution k + 2 samples back) and the weights that make their changes
+    // relative (the reciprocals of the convergence test at the end of the
+    // previous sample).
+    const bool predict = sim->predictStart != 0;
+    double* past = plan->past;
+    double* weights = plan->previousInverse;
+    int32_t pastCount[L];
+    for (int32_t l = 0; l < L; ++l)
+    {
+        pastCount[l] = predict ? CSimLoadPast<L>(plan, sim, channels[l], l, weights) : 0;
+        if (!predict && channels[l] < 8)
+            plan->pastCount[channels[l]] = 0;
+    }
+    V controls[csimMaxLimits];
+    const int32_t limits = predict ? plan->limitCount : 0;
+    // 1 / p for the convergence test, or 1 where it compares absolutely.
+    auto setPrevious = [&](auto i, V p) {
+        O::St(plan->previousIterate, i, p);
+        O::St(plan->previousInverse, i, LN::LessSelect(LN::Abs(p), tolerance, one, one / p));
+    };
+
     // One iteration of the lanes in active, each with its channel's program:
     // one pass when they share it, else one pass per lane.
     auto run = [&](int32_t p) -> int {
@@ -711,7 +830,55 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
         for (int32_t l = 0; l < L; ++l)
             if ((live & (1 << l)) != 0)
                 w[(size_t) inputIndex * L + l] = in[channels[l]][s];
-        CSimEach<P, Z::n>(n, [&](auto k) { O::St(plan->previousIterate, k, O::Ld(w, vectorOf(k))); });
+        if (predict)
+        {
+            // The previous solution, or its linear or quadratic extrapolation:
+            // whichever would have predicted the previous sample best.
+            V hold = zero, linear = zero, quadratic = zero;
+            CSimEach<P, Z::n>(n, [&](auto i) {
+                const V x1 = O::Ld(w, vectorOf(i)), x2 = O::Ld(past, i), x3 = O::Ld(past, n + i);
+                const V x4 = O::Ld(past, 2 * n + i), r = O::Ld(weights, i);
+                const V d0 = (x1 - x2) * r, d1 = d0 - (x2 - x3) * r, d2 = d1 - ((x2 - x3) - (x3 - x4)) * r;
+                hold = hold + d0 * d0;
+                linear = linear + d1 * d1;
+                quadratic = quadratic + d2 * d2;
+            });
+            int useLinear = LN::Less(linear, hold);
+            int useQuadratic = LN::Less(quadratic, hold) & LN::Less(quadratic, linear);
+            for (int32_t l = 0; l < L; ++l)
+            {
+                if (pastCount[l] < 2)
+                    useLinear &= ~(1 << l);
+                if (pastCount[l] < 3)
+                    useQuadratic &= ~(1 << l);
+            }
+            useLinear &= ~useQuadratic & live;
+            useQuadratic &= live;
+            if ((useLinear | useQuadratic) != 0)
+            {
+                CSimControlVoltages<L>(plan, controls);
+                CSimEach<P, Z::n>(n, [&](auto i) {
+                    const int32_t vi = vectorOf(i);
+                    const V x1 = O::Ld(w, vi), x2 = O::Ld(past, i), x3 = O::Ld(past, n + i);
+                    const V step = x1 - x2;
+                    const V guess = LN::Select(useQuadratic, x1 + step + (step - (x2 - x3)), x1 + step);
+                    O::St(w, vi, LN::Select(useLinear | useQuadratic, guess, x1));
+                });
+                CSimLimitControls<L>(plan, controls, useLinear | useQuadratic);
+            }
+            // The older solutions move back by one; the solution before this
+            // sample is the nearest of them.
+            CSimEach<P, Z::n>(n, [&](auto i) {
+                const int32_t vi = vectorOf(i);
+                O::St(past, 2 * n + i, O::Ld(past, n + i));
+                O::St(past, n + i, O::Ld(past, i));
+                O::St(past, i, O::Ld(w, m + vi));
+            });
+            for (int32_t l = 0; l < L; ++l)
+                if ((live & (1 << l)) != 0 && pastCount[l] < 3)
+                    ++pastCount[l];
+        }
+        CSimEach<P, Z::n>(n, [&](auto k) { setPrevious(k, O::Ld(w, vectorOf(k))); });
         CSimEach<P, Z::n>(n, [&](auto i) { O::St(plan->rhsCopy, i, O::Pair(plan->constantRhs2, i)); });
         CSimEach<P, Z::rhsOpCount>(plan->rhsOpCount, [&](auto k) {
             const CSimRhsOp& op = plan->rhsOps[k];
@@ -757,18 +924,15 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
                 }
             if (active == 0)
                 break;
+            if (limits > 0)
+                CSimControlVoltages<L>(plan, controls);
             // The solution into the state, and the convergence test of each lane.
             V sum = zero;
             CSimEach<P, Z::n>(n, [&](auto i) {
                 const V x = O::Ld(plan->solution, i);
                 const int32_t vi = vectorOf(i);
                 O::St(w, vi, active == allLanes ? x : LN::Select(active, x, O::Ld(w, vi)));
-                const V p = O::Ld(plan->previousIterate, i);
-                V d;
-                if constexpr (L == 1)
-                    d = std::fabs(p) < sim->absoluteTolerance ? x - p : x / p - one;
-                else
-                    d = LN::LessSelect(LN::Abs(p), tolerance, x - p, x / p - one);
+                const V d = (x - O::Ld(plan->previousIterate, i)) * O::Ld(plan->previousInverse, i);
                 sum = sum + d * d;
             });
             const int converged = LN::Less(sum, sumTolerance) & active;
@@ -800,7 +964,9 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
             active &= ~done;
             if (active == 0)
                 break;
-            CSimEach<P, Z::n>(n, [&](auto i) { O::St(plan->previousIterate, i, O::Ld(plan->solution, i)); });
+            if (limits > 0)
+                CSimLimitControls<L>(plan, controls, active);
+            CSimEach<P, Z::n>(n, [&](auto i) { setPrevious(i, O::Ld(w, vectorOf(i))); });
         }
         for (int32_t l = 0; l < L; ++l)
             if ((live & (1 << l)) != 0)
@@ -821,6 +987,10 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
     }
     for (int32_t l = 0; l < L; ++l)
         CSimKeepProgram(plan, channels[l], program[l]);
+    if (predict)
+        for (int32_t l = 0; l < L; ++l)
+            if ((live & (1 << l)) != 0)
+                CSimStorePast<L>(plan, channels[l], l, pastCount[l], weights);
     return status;
 }
 

@@ -21,7 +21,7 @@ struct LinearShape0
     static constexpr int32_t lStart[] = { 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 5, 6, 8, 8, 8, 10, 23, 31, };
     static constexpr int32_t lColumn[] = { 5, 6, 6, 7, 5, 9, 9, 10, 12, 13, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 7, 8, 10, 11, 12, 13, 14, 15, };
     static constexpr int32_t uStart[] = { 0, 3, 7, 8, 8, 12, 14, 18, 22, 26, 30, 34, 38, 41, 41, 43, 44, 44, };
-    static constexpr int32_t uColumn[] = { 3, 4, 5, 8, 11, 14, 16, 3, 5, 6, 9, 15, 12, 15, 7, 8, 12, 15, 8, 12, 13, 15, 12, 13, 14, 15, 10, 11, 12, 15, 11, 12, 13, 15, 12, 13, 14, 15, 13, 15, 16, 15, 16, 16, };
+    static constexpr int32_t uColumn[] = { 5, 4, 3, 16, 14, 11, 8, 3, 15, 9, 6, 5, 15, 12, 15, 12, 8, 7, 15, 13, 12, 8, 15, 14, 13, 12, 15, 12, 11, 10, 15, 13, 12, 11, 15, 14, 13, 12, 16, 15, 13, 16, 15, 16, };
 };
 
 struct NewtonShape0
@@ -46,14 +46,14 @@ struct NewtonShape0
     static constexpr int32_t dynamicCount = 8;
     static constexpr int32_t dynamicPositions[] = { 0, 6, 14, 15, 20, 21, 26, 27, };
     static constexpr int32_t columnCount = 6;
-    static constexpr CSimLuColumn columns[] = { { 0, 0, 0, 1, 0, 0, 36, 0, 0, 1 }, { 0, 0, 1, 2, 37, 1, -1, -1, 1, 1 }, { 0, 1, 2, 4, 14, 2, 39, 14, 1, 3 }, { 1, 3, 4, 5, 21, 3, 40, 21, 3, 4 }, { 3, 3, 5, 6, 41, 4, -1, -1, 4, 4 }, { 3, 3, 6, 6, -1, 5, -1, -1, 4, 4 }, };
+    static constexpr CSimLuColumn columns[] = { { 0, 0, 0, 1, 0, 0, 36, 0, 0, 1 }, { 0, 0, 1, 2, 37, 1, 39, -1, 1, 1 }, { 0, 1, 2, 4, 14, 2, 40, 14, 1, 3 }, { 1, 3, 4, 5, 21, 3, 41, 21, 3, 4 }, { 3, 3, 5, 6, 42, 4, 44, -1, 4, 4 }, { 3, 3, 6, 6, -1, 5, 45, -1, 4, 4 }, };
     static constexpr CSimLuEntry luEntries[] = { { 14, 0, 1 }, { 21, 1, 2 }, { 27, 2, 3 }, };
     static constexpr int32_t luTermA[] = { 13, 20, 26, };
     static constexpr int32_t luTermB[] = { 8, 15, 15, };
-    static constexpr CSimLuCandidate luCandidates[] = { { 6, 1 }, { 38, 2 }, { 20, 3 }, { 26, 4 }, { 27, 4 }, { 42, 5 }, };
+    static constexpr CSimLuCandidate luCandidates[] = { { 6, 1 }, { 38, 2 }, { 20, 3 }, { 26, 4 }, { 27, 4 }, { 43, 5 }, };
     static constexpr int32_t luScale[] = { 6, 20, 26, 27, };
     static constexpr int32_t checkedCount = 11;
-    static constexpr int32_t checkedValues[] = { 0, 6, 14, 15, 20, 21, 26, 27, 36, 39, 40, };
+    static constexpr int32_t checkedValues[] = { 0, 6, 14, 15, 20, 21, 26, 27, 36, 40, 41, };
     static constexpr int32_t permutation[] = { 0, 1, 2, 3, 4, 5, };
     static constexpr int32_t fStart[] = { 0, 0, 1, 2, 3, 5, 6, };
     static constexpr int32_t fPosition[] = { 6, 13, 20, 26, 27, 34, };
@@ -61,50 +61,9 @@ struct NewtonShape0
     static constexpr int32_t bStart[] = { 0, 0, 1, 2, 2, 3, 3, };
     static constexpr int32_t bPosition[] = { 8, 15, 29, };
     static constexpr int32_t bColumn[] = { 2, 3, 5, };
-    static constexpr int32_t diagonalPosition[] = { 0, 7, 14, 21, 28, 35, };
 };
 
 struct NewtonShape1
-{
-    static constexpr int32_t n = 6, m = 9;
-    static constexpr int32_t inputIndex = 1, outputIndex = 8;
-    static constexpr int32_t unknownVector[] = { 2, 3, 5, 6, 7, 8, };
-    static constexpr int32_t rhsOpCount = 6;
-    static constexpr CSimShapeRhsOp rhsOps[] = { { 0, 11, 9, 0 }, { 1, 12, 14, 0 }, { 2, 12, 14, 0 }, { 3, 15, 9, 0 }, { 4, 16, 17, 0 }, { 5, 16, 17, 0 }, };
-    static constexpr int32_t setOpCount = 0;
-    static constexpr int32_t setOps[] = { 0 };
-    static constexpr int32_t inductorCount = 0;
-    static constexpr CSimShapeInductor inductors[] = { {} };
-    // pivot order { 0, 1, 4, 3, 4, 5, }
-    static constexpr int32_t tubeCount = 3;
-    static constexpr CSimShapeTube tubes[] = { { 1, 2, 0, 2, 0, 4 }, { 5, 6, 2, 6, 4, 6 }, { 5, 6, 6, 10, 6, 8 }, };
-    static constexpr CSimTubeMatrixOp tubeMatrix[] = { { 6, 1 }, { 0, 0 }, { 14, 0 }, { 15, 1 }, { 20, 1 }, { 21, 0 }, { 26, 0 }, { 27, 1 }, { 20, 1 }, { 21, 0 }, };
-    static constexpr CSimTubeRhsOp tubeRhs[] = { { 1, 1, 1 }, { 1, -1, 1 }, { 0, 1, 0 }, { 0, -1, 0 }, { 2, -1, 1 }, { 3, -1, 0 }, { 4, -1, 1 }, { 3, -1, 0 }, };
-    static constexpr int32_t bigOpCount = 5;
-    static constexpr CSimBigOp bigOps[] = { { 0, 0, 1 }, { 1, 1, 2 }, { 2, 2, 4 }, { 3, 4, 6 }, { 4, 6, 8 }, };
-    static constexpr int32_t bigPositions[] = { 0, 6, 14, 15, 20, 21, 26, 27, };
-    static constexpr int32_t dynamicCount = 14;
-    static constexpr int32_t dynamicPositions[] = { 0, 6, 14, 15, 16, 17, 20, 21, 22, 23, 26, 27, 34, 35, };
-    static constexpr int32_t columnCount = 6;
-    static constexpr CSimLuColumn columns[] = { { 0, 0, 0, 1, 0, 0, 36, 0, 0, 1 }, { 0, 0, 1, 2, 37, 1, -1, -1, 1, 1 }, { 0, 1, 2, 4, 26, 4, 39, 26, 1, 3 }, { 1, 3, 4, 5, 21, 3, 40, 21, 3, 4 }, { 3, 5, 5, 6, 16, 2, 42, 16, 4, 5 }, { 5, 8, 6, 6, 35, 5, -1, -1, 5, 5 }, };
-    static constexpr CSimLuEntry luEntries[] = { { 14, 0, 1 }, { 21, 1, 2 }, { 15, 2, 3 }, { 22, 3, 4 }, { 16, 4, 6 }, { 23, 6, 7 }, { 17, 7, 9 }, { 35, 9, 10 }, };
-    static constexpr int32_t luTermA[] = { 13, 20, 14, 20, 14, 15, 20, 14, 15, 34, };
-    static constexpr int32_t luTermB[] = { 8, 27, 27, 28, 28, 22, 29, 29, 23, 17, };
-    static constexpr CSimLuCandidate luCandidates[] = { { 6, 1 }, { 38, 2 }, { 14, 2 }, { 20, 3 }, { 15, 2 }, { 41, 5 }, };
-    static constexpr int32_t luScale[] = { 6, 20, 14, 15, 34, };
-    static constexpr int32_t checkedCount = 18;
-    static constexpr int32_t checkedValues[] = { 0, 6, 14, 15, 16, 17, 20, 21, 22, 23, 26, 27, 34, 35, 36, 39, 40, 42, };
-    static constexpr int32_t permutation[] = { 0, 1, 4, 3, 2, 5, };
-    static constexpr int32_t fStart[] = { 0, 0, 1, 1, 2, 5, 6, };
-    static constexpr int32_t fPosition[] = { 6, 20, 13, 14, 15, 34, };
-    static constexpr int32_t fColumn[] = { 0, 2, 1, 2, 3, 4, };
-    static constexpr int32_t bStart[] = { 0, 0, 1, 4, 6, 7, 7, };
-    static constexpr int32_t bPosition[] = { 8, 27, 28, 29, 22, 23, 17, };
-    static constexpr int32_t bColumn[] = { 2, 3, 4, 5, 4, 5, 5, };
-    static constexpr int32_t diagonalPosition[] = { 0, 7, 26, 21, 16, 35, };
-};
-
-struct NewtonShape2
 {
     static constexpr int32_t n = 6, m = 9;
     static constexpr int32_t inputIndex = 1, outputIndex = 8;
@@ -126,22 +85,21 @@ struct NewtonShape2
     static constexpr int32_t dynamicCount = 12;
     static constexpr int32_t dynamicPositions[] = { 0, 6, 14, 15, 16, 17, 20, 21, 22, 23, 26, 27, };
     static constexpr int32_t columnCount = 6;
-    static constexpr CSimLuColumn columns[] = { { 0, 0, 0, 1, 0, 0, 36, 0, 0, 1 }, { 0, 0, 1, 2, 37, 1, -1, -1, 1, 1 }, { 0, 1, 2, 4, 26, 4, 39, 26, 1, 3 }, { 1, 3, 4, 5, 21, 3, 40, 21, 3, 4 }, { 3, 5, 5, 6, 41, 5, 42, -1, 4, 5 }, { 5, 7, 6, 6, 17, 2, -1, -1, 5, 5 }, };
+    static constexpr CSimLuColumn columns[] = { { 0, 0, 0, 1, 0, 0, 36, 0, 0, 1 }, { 0, 0, 1, 2, 37, 1, 39, -1, 1, 1 }, { 0, 1, 2, 4, 26, 4, 40, 26, 1, 3 }, { 1, 3, 4, 5, 21, 3, 41, 21, 3, 4 }, { 3, 5, 5, 6, 42, 5, 43, -1, 4, 5 }, { 5, 7, 6, 6, 17, 2, 44, 17, 5, 5 }, };
     static constexpr CSimLuEntry luEntries[] = { { 14, 0, 1 }, { 21, 1, 2 }, { 15, 2, 3 }, { 22, 3, 4 }, { 16, 4, 6 }, { 23, 6, 7 }, { 17, 7, 10 }, };
     static constexpr int32_t luTermA[] = { 13, 20, 14, 20, 14, 15, 20, 14, 15, 16, };
     static constexpr int32_t luTermB[] = { 8, 27, 27, 28, 28, 22, 29, 29, 23, 35, };
     static constexpr CSimLuCandidate luCandidates[] = { { 6, 1 }, { 38, 2 }, { 14, 2 }, { 20, 3 }, { 15, 2 }, { 16, 2 }, };
     static constexpr int32_t luScale[] = { 6, 20, 14, 15, 16, };
-    static constexpr int32_t checkedCount = 15;
-    static constexpr int32_t checkedValues[] = { 0, 6, 14, 15, 16, 17, 20, 21, 22, 23, 26, 27, 36, 39, 40, };
+    static constexpr int32_t checkedCount = 16;
+    static constexpr int32_t checkedValues[] = { 0, 6, 14, 15, 16, 17, 20, 21, 22, 23, 26, 27, 36, 40, 41, 44, };
     static constexpr int32_t permutation[] = { 0, 1, 4, 3, 5, 2, };
     static constexpr int32_t fStart[] = { 0, 0, 1, 1, 2, 2, 6, };
     static constexpr int32_t fPosition[] = { 6, 20, 13, 14, 15, 16, };
     static constexpr int32_t fColumn[] = { 0, 2, 1, 2, 3, 4, };
     static constexpr int32_t bStart[] = { 0, 0, 1, 4, 6, 7, 7, };
-    static constexpr int32_t bPosition[] = { 8, 27, 28, 29, 22, 23, 35, };
-    static constexpr int32_t bColumn[] = { 2, 3, 4, 5, 4, 5, 5, };
-    static constexpr int32_t diagonalPosition[] = { 0, 7, 26, 21, 34, 17, };
+    static constexpr int32_t bPosition[] = { 8, 29, 28, 27, 23, 22, 35, };
+    static constexpr int32_t bColumn[] = { 2, 5, 4, 3, 5, 4, 5, };
 };
 
 } // namespace
@@ -156,7 +114,5 @@ const CSimNewtonKernel csimNewtonKernels[] = {
       &CSimMatchesNewtonPlan<NewtonShape0>, &CSimNewtonRun<CSimFixedShape<NewtonShape0>, 1>, &CSimNewtonRun<CSimFixedShape<NewtonShape0>, 2> },
     { &CSimMatchesNewton<NewtonShape1>, &CSimCompiledIterate<NewtonShape1, 1>, &CSimCompiledIterate<NewtonShape1, 2>,
       &CSimMatchesNewtonPlan<NewtonShape1>, &CSimNewtonRun<CSimFixedShape<NewtonShape1>, 1>, &CSimNewtonRun<CSimFixedShape<NewtonShape1>, 2> },
-    { &CSimMatchesNewton<NewtonShape2>, &CSimCompiledIterate<NewtonShape2, 1>, &CSimCompiledIterate<NewtonShape2, 2>,
-      &CSimMatchesNewtonPlan<NewtonShape2>, &CSimNewtonRun<CSimFixedShape<NewtonShape2>, 1>, &CSimNewtonRun<CSimFixedShape<NewtonShape2>, 2> },
 };
-const int32_t csimNewtonKernelCount = 3;
+const int32_t csimNewtonKernelCount = 2;

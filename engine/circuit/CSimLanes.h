@@ -10,6 +10,19 @@
 #include <cstdint>
 #include <cstring>
 
+// Kernel pieces the compiler must not leave out of line: their calls sit in
+// the per-iteration dependency chains.
+#if defined(__GNUC__) || defined(__clang__)
+#define CSIM_INLINE inline __attribute__((always_inline))
+#define CSIM_LAMBDA_INLINE __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define CSIM_INLINE __forceinline
+#define CSIM_LAMBDA_INLINE
+#else
+#define CSIM_INLINE inline
+#define CSIM_LAMBDA_INLINE
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define CSIM_LANES_SSE2 1

@@ -1,6 +1,6 @@
 // Flat per-sample programs of CSim: their derivation (CSimPlan::Build), once
-// per preparation. Their run is CSimRun.cpp. See CSimPlan.h for why their
-// numbers are the reference numbers.
+// per preparation. Their run is CSimRun.cpp. See CSimPlan.h for how their
+// numbers relate to the reference numbers.
 
 #include "engine/circuit/CSimPlan.h"
 
@@ -62,6 +62,24 @@ void Duplicate(double* pair, double value)
     pair[1] = value;
 }
 
+// The record of the interval from point pl to the next: what the cubic of
+// SplineTable::Evaluate needs, with its divisions done here.
+void IntervalRecord(const float* pl, double* q)
+{
+    const float* ph = pl + 3;
+    const double h = (double) (ph[0] - pl[0]); // as SplineTable::Evaluate takes it
+    q[0] = pl[0];
+    q[1] = ph[0];
+    q[2] = 1.0 / h;
+    q[3] = pl[1];
+    q[4] = ph[1];
+    q[5] = pl[2] * (h * h) / 6.0;
+    q[6] = ph[2] * (h * h) / 6.0;
+    q[7] = ((double) ph[1] - (double) pl[1]) / h;
+    q[8] = pl[2] * h / 6.0;
+    q[9] = ph[2] * h / 6.0;
+}
+
 bool AllocateProgram(CSimNewtonProgram* p, size_t n, size_t slots)
 {
     bool ok = true;
@@ -81,7 +99,6 @@ bool AllocateProgram(CSimNewtonProgram* p, size_t n, size_t slots)
     p->bStart = Array<int32_t>(n + 1, ok);
     p->bPosition = Array<int32_t>(n * n, ok);
     p->bColumn = Array<int32_t>(n * n, ok);
-    p->diagonalPosition = Array<int32_t>(n, ok);
     p->checkedValues = Array<int32_t>(slots, ok);
     p->matrix1 = Array<double>(slots, ok);
     p->matrix2 = Array<double>(2 * slots, ok);
@@ -93,7 +110,7 @@ void FreeProgram(CSimNewtonProgram* p)
     void* blocks[] = { p->pivots,       p->permutation, p->dynamicPositions, p->templateValues, p->columns,
                        p->luEntries,    p->luTermA,     p->luTermB,          p->luCandidates,   p->luScale,
                        p->fStart,       p->fPosition,   p->fColumn,          p->bStart,         p->bPosition,
-                       p->bColumn,      p->diagonalPosition, p->checkedValues, p->matrix1,      p->matrix2 };
+                       p->bColumn,      p->checkedValues, p->matrix1,     p->matrix2 };
     for (void* block : blocks)
         KaFree(block);
 }
@@ -131,7 +148,7 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->uStart = Array<int32_t>(n + 1, ok);
     plan->uColumn = Array<int32_t>(n * n, ok);
     plan->uValue2 = Array<double>(2 * n * n, ok);
-    plan->diagonal2 = Array<double>(2 * n, ok);
+    plan->inverseDiagonal2 = Array<double>(2 * n, ok);
     plan->constantRhs2 = Array<double>(2 * n, ok);
     plan->tubes = Array<CSimTubeOp>(e, ok);
     plan->tubeMatrix = Array<CSimTubeMatrixOp>(4 * e, ok);
@@ -152,26 +169,16 @@ CSimPlan* CSimPlan::New(const CSim* sim)
             known = known || plan->intervalTables[k] == t;
         if (known)
             continue;
-        double* r = Array<double>((size_t) 8 * (size_t) (t->count - 1), ok);
+        double* r = Array<double>((size_t) csimIntervalRecord * (size_t) (t->count - 1), ok);
         if (r == nullptr)
             break;
         for (int32_t i = 0; i + 1 < t->count; ++i)
-        {
-            const float* pl = t->points + 3 * i;
-            const float* ph = pl + 3;
-            double* q = r + 8 * i;
-            q[0] = pl[0];
-            q[1] = ph[0];
-            q[2] = (double) (ph[0] - pl[0]); // as SplineTable::Evaluate takes it
-            q[3] = pl[1];
-            q[4] = ph[1];
-            q[5] = pl[2];
-            q[6] = ph[2];
-            q[7] = 0.0;
-        }
+            IntervalRecord(t->points + 3 * i, r + csimIntervalRecord * i);
         plan->intervalTables[plan->intervalTableCount] = t;
         plan->intervalRecords[plan->intervalTableCount++] = r;
     }
+    plan->limits = Array<CSimTubeLimit>(e, ok);
+    plan->pastSolutions = Array<double>((size_t) maxChannelPrograms * 5 * n, ok);
     plan->programs = Array<CSimNewtonProgram>(programSlots, ok);
     if (plan->programs != nullptr)
     {
@@ -183,11 +190,22 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->rhs = Array<double>(2 * n, ok);
     plan->rhsCopy = Array<double>(2 * n, ok);
     plan->previousIterate = Array<double>(2 * n, ok);
+    plan->previousInverse = Array<double>(2 * n, ok);
+    plan->past = Array<double>(2 * 3 * n, ok);
     plan->solution = Array<double>(2 * n, ok);
     plan->laneSolution = Array<double>(n, ok);
     plan->snapshot = Array<double>(2 * m, ok);
     plan->deferred = Array<double>((size_t) deferSamples, ok);
     plan->scratch = Array<double>(4 * n * n, ok);
+    plan->opColumns = Array<int32_t>(4 * e, ok);
+    plan->vectorUnknown = Array<int32_t>(m, ok);
+    const size_t columns = (size_t) csimMaxStateColumns;
+    plan->statePairs = Array<int32_t>(2 * (size_t) csimMaxStates, ok);
+    plan->stateInputs = Array<int32_t>(columns, ok);
+    plan->stateMatrix2 = Array<double>(2 * (size_t) csimMaxStates * columns, ok);
+    plan->stateOutput2 = Array<double>(2 * columns, ok);
+    plan->stateSolution = Array<double>(n * columns, ok);
+    plan->stateSlots = Array<int32_t>(2 * e, ok);
     plan->scratchFlags = Array<char>(3 * n * n, ok);
     plan->scratchInts = Array<int32_t>(2 * n, ok);
     if (!ok)
@@ -210,11 +228,14 @@ void CSimPlan::Free(CSimPlan* plan)
         KaFree(plan->intervalRecords[k]);
     void* blocks[] = { plan->unknownVector, plan->inductors, plan->rhsOps,    plan->setOps,       plan->lStart,
                        plan->lColumn,       plan->lValue2,   plan->uStart,    plan->uColumn,      plan->uValue2,
-                       plan->diagonal2,     plan->constantRhs2, plan->tubes,  plan->tubeMatrix,   plan->tubeRhs,
+                       plan->inverseDiagonal2, plan->constantRhs2, plan->tubes, plan->tubeMatrix, plan->tubeRhs,
+                       plan->limits,        plan->pastSolutions, plan->previousInverse, plan->past,
                        plan->touched,       plan->bigOps,    plan->bigPositions, plan->bigConstant, plan->bigs1,
                        plan->bigs2,         plan->programs,  plan->work,      plan->rhs,          plan->rhsCopy,
                        plan->previousIterate, plan->solution, plan->laneSolution, plan->snapshot, plan->deferred,
-                       plan->scratch,       plan->scratchFlags, plan->scratchInts };
+                       plan->scratch,       plan->scratchFlags, plan->scratchInts, plan->opColumns,
+                       plan->vectorUnknown, plan->statePairs,    plan->stateInputs, plan->stateMatrix2, plan->stateOutput2,
+                       plan->stateSolution, plan->stateSlots };
     for (void* block : blocks)
         KaFree(block);
     KaFree(plan);
@@ -226,6 +247,8 @@ void CSimPlan::Invalidate(CSimPlan* plan)
     plan->newtonReady = 0;
     for (int32_t k = 0; k < plan->programCount; ++k)
         plan->programs[k].valid = 0;
+    for (int32_t c = 0; c < maxChannelPrograms; ++c)
+        plan->pastCount[c] = 0;
 }
 
 // ---- Derivation -------------------------------------------------------------
@@ -393,8 +416,11 @@ bool BuildLinear(CSimPlan* plan, CSim* sim)
                 ++lc;
             }
         }
+        // The back pass takes a row's terms from the last column down, so that
+        // the unknown solved just before enters last: the chain from one
+        // unknown to the next is one product and one subtraction.
         plan->uStart[i] = uc;
-        for (int32_t j = i + 1; j < n; ++j)
+        for (int32_t j = n - 1; j > i; --j)
         {
             if (!Finite(a[i][j]))
                 return false;
@@ -407,10 +433,243 @@ bool BuildLinear(CSimPlan* plan, CSim* sim)
         }
         if (!Finite(a[i][i]) || a[i][i] == 0.0)
             return false;
-        Duplicate(&plan->diagonal2[2 * i], a[i][i]);
+        Duplicate(&plan->inverseDiagonal2[2 * i], 1.0 / a[i][i]);
     }
     plan->lStart[n] = lc;
     plan->uStart[n] = uc;
+    return true;
+}
+
+// The control voltage up to which a table carries no current: its first rows
+// (two at least) hold zero current to within a billionth of its largest, and
+// its continuation below them is as flat. False when it has no such region.
+bool CutOffThreshold(const SplineTable* t, double* threshold)
+{
+    if (t->count < 3)
+        return false;
+    double largest = 0.0;
+    for (int32_t i = 0; i < t->count; ++i)
+        largest = std::fmax(largest, std::fabs((double) t->points[3 * i + 1]));
+    const double tiny = 1e-9 * largest;
+    int32_t last = -1;
+    while (last + 1 < t->count && std::fabs((double) t->points[3 * (last + 1) + 1]) <= tiny)
+        ++last;
+    const double step = (double) t->points[3] - (double) t->points[0];
+    if (last < 1 || last + 1 >= t->count || !(largest > 0.0) || !(std::fabs((double) t->slopeBelow) * step <= tiny))
+        return false;
+    *threshold = t->points[3 * last];
+    return true;
+}
+
+// The tubes whose control voltage the Newton run limits: a cut-off region,
+// and a control node that is an unknown to move.
+void BuildLimits(CSimPlan* plan, const CSim* sim)
+{
+    plan->limitCount = 0;
+    for (const ElementRefCell* cell = sim->tubes.first; cell != nullptr; cell = cell->next)
+    {
+        const CSimElement* e = cell->element;
+        double threshold;
+        if (e->table == nullptr || !CutOffThreshold(e->table, &threshold))
+            continue;
+        if ((e->auxUnknown == 0 && e->aux2Unknown == 0) || plan->limitCount == csimMaxLimits)
+            continue;
+        CSimTubeLimit& limit = plan->limits[plan->limitCount++];
+        limit.control1 = e->auxRec->vectorIndex;
+        limit.control2 = e->aux2Rec->vectorIndex;
+        limit.moved = e->auxUnknown != 0 ? limit.control1 : limit.control2;
+        limit.threshold = threshold;
+    }
+}
+
+// The state-space form of a linear circuit (CSimPlan.h) from the right-side
+// operations and factors of BuildLinear; false (stateCount 0) when the right
+// side reads the previous state other than through differences, or the form
+// needs more room than the plan has.
+bool BuildStateSpace(CSimPlan* plan)
+{
+    const int32_t n = plan->n, m = plan->m;
+    plan->stateCount = 0;
+    plan->stateInputCount = 0;
+    plan->stateSlotCount = 0;
+    const int32_t* unknownOf = plan->vectorUnknown;
+    auto slotOf = [&](int32_t k) {
+        for (int32_t i = 0; i < plan->inductorCount; ++i)
+            if (plan->inductors[i].slot == k)
+                return i;
+        return -1;
+    };
+    int32_t states = 0, inputs = 0;
+    auto findState = [&](int32_t a, int32_t b) {
+        for (int32_t j = 0; j < states; ++j)
+            if (plan->statePairs[2 * j] == a && plan->statePairs[2 * j + 1] == b)
+                return j;
+        return -1;
+    };
+    auto addState = [&](int32_t a, int32_t b) {
+        const int32_t j = findState(a, b);
+        if (j >= 0 || states == csimMaxStates)
+            return j;
+        plan->statePairs[2 * states] = a;
+        plan->statePairs[2 * states + 1] = b;
+        return states++;
+    };
+    auto findInput = [&](int32_t k) {
+        for (int32_t i = 0; i < inputs; ++i)
+            if (plan->stateInputs[i] == k)
+                return i;
+        return -1;
+    };
+    auto addInput = [&](int32_t k) {
+        const int32_t i = findInput(k);
+        if (i >= 0 || inputs == csimMaxStateColumns)
+            return i;
+        plan->stateInputs[inputs] = k;
+        return inputs++;
+    };
+    // A known entry (not ground, not an unknown, not an inductor slot) that
+    // is read as an input.
+    auto known = [&](int32_t k) { return k > 0 && unknownOf[k] < 0 && slotOf(k) < 0; };
+    addInput(plan->inputIndex);
+
+    // Each operation's column: a state, an input (numbered after the states
+    // once they are all known), the constant 1, or none for ground.
+    constexpr int32_t none = -1, constant = -2, inputBase = 1 << 20;
+    for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+    {
+        const CSimRhsOp& op = plan->rhsOps[k];
+        const bool aPrevious = op.a >= m && op.a < 2 * m, bPrevious = op.b >= m && op.b < 2 * m;
+        const bool readsKnown = op.a < m && (op.set != 0 || op.b == Zero(plan));
+        int32_t column;
+        if (op.set != 0)
+            for (int32_t q = 0; q < plan->rhsOpCount; ++q)
+                if (q != k && plan->rhsOps[q].row == op.row)
+                    return false; // a row both set and added to
+        if (readsKnown && op.a == 0)
+            column = none;
+        else if (readsKnown && known(op.a))
+        {
+            const int32_t i = addInput(op.a);
+            if (i < 0)
+                return false;
+            column = inputBase + i;
+        }
+        else if (op.set == 0 && aPrevious && (bPrevious || op.b == Zero(plan)))
+        {
+            column = addState(op.a - m, bPrevious ? op.b - m : -1);
+            if (column < 0)
+                return false;
+        }
+        else if (op.set == 0 && op.a == One(plan) && op.b == Zero(plan))
+            column = constant;
+        else
+            return false;
+        plan->opColumns[k] = column;
+    }
+    // Every entry whose new value a state, an inductor's current or the
+    // output needs must be an unknown, ground, an input, or (for an inductor
+    // slot) a state of its own.
+    auto usable = [&](int32_t k) {
+        if (k <= 0 || unknownOf[k] >= 0)
+            return true;
+        if (slotOf(k) >= 0)
+            return findState(k, -1) >= 0;
+        return addInput(k) >= 0;
+    };
+    for (int32_t i = 0; i < plan->inductorCount; ++i)
+    {
+        const CSimInductorOp& op = plan->inductors[i];
+        if (addState(op.slot, -1) < 0)
+            return false;
+        if (!usable(op.node1) || !usable(op.node2) || slotOf(op.node1) >= 0 || slotOf(op.node2) >= 0)
+            return false;
+    }
+    for (int32_t j = 0; j < states; ++j)
+        if (!usable(plan->statePairs[2 * j]) || !usable(plan->statePairs[2 * j + 1]))
+            return false;
+    if (!usable(plan->outputIndex))
+        return false;
+    const int32_t columns = states + inputs + 1;
+    if (states == 0 || columns > csimMaxStateColumns)
+        return false;
+    for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+    {
+        int32_t& c = plan->opColumns[k];
+        c = c == constant ? columns - 1 : (c >= inputBase ? states + c - inputBase : c);
+    }
+    for (int32_t i = 0; i < plan->inductorCount; ++i)
+    {
+        plan->stateSlots[2 * i] = plan->inductors[i].slot;
+        plan->stateSlots[2 * i + 1] = findState(plan->inductors[i].slot, -1);
+    }
+
+    // The unknowns of each column: its right side through the factors (rows
+    // in the order the forward pass reads them, see BuildLinear).
+    double* b = plan->scratch;
+    for (int32_t c = 0; c < columns; ++c)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            b[i] = 0.0;
+        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+            if (plan->opColumns[k] == c)
+                b[plan->rhsOps[k].row] += plan->rhsOps[k].set != 0 ? 1.0 : plan->rhsOps[k].c;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            double y = b[i];
+            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+                y -= plan->lValue2[2 * t] * b[plan->lColumn[t]];
+            b[i] = y;
+        }
+        for (int32_t i = n - 1; i >= 0; --i)
+        {
+            double y = b[i];
+            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+                y -= plan->uValue2[2 * t] * b[plan->uColumn[t]];
+            b[i] = y * plan->inverseDiagonal2[2 * i];
+        }
+        for (int32_t i = 0; i < n; ++i)
+        {
+            if (!Finite(b[i]))
+                return false;
+            plan->stateSolution[(size_t) i * columns + c] = b[i];
+        }
+    }
+    // An entry's value after a sample, in column c.
+    auto after = [&](int32_t k, int32_t c) -> double {
+        if (k <= 0)
+            return 0.0;
+        if (unknownOf[k] >= 0)
+            return plan->stateSolution[(size_t) unknownOf[k] * columns + c];
+        const int32_t slot = slotOf(k);
+        if (slot < 0)
+            return c == states + findInput(k) ? 1.0 : 0.0;
+        const CSimInductorOp& op = plan->inductors[slot];
+        const double end1 = op.node1 > 0 && unknownOf[op.node1] >= 0
+                                ? plan->stateSolution[(size_t) unknownOf[op.node1] * columns + c]
+                                : (op.node1 > 0 && c == states + findInput(op.node1) ? 1.0 : 0.0);
+        const double end2 = op.node2 > 0 && unknownOf[op.node2] >= 0
+                                ? plan->stateSolution[(size_t) unknownOf[op.node2] * columns + c]
+                                : (op.node2 > 0 && c == states + findInput(op.node2) ? 1.0 : 0.0);
+        return (c == findState(k, -1) ? 1.0 : 0.0) + (end1 - end2) / op.denominator;
+    };
+    for (int32_t j = 0; j < states; ++j)
+        for (int32_t c = 0; c < columns; ++c)
+        {
+            const double f = after(plan->statePairs[2 * j], c) - after(plan->statePairs[2 * j + 1], c);
+            if (!Finite(f))
+                return false;
+            Duplicate(&plan->stateMatrix2[2 * ((size_t) j * columns + c)], f);
+        }
+    for (int32_t c = 0; c < columns; ++c)
+    {
+        const double f = after(plan->outputIndex, c);
+        if (!Finite(f))
+            return false;
+        Duplicate(&plan->stateOutput2[2 * c], f);
+    }
+    plan->stateCount = states;
+    plan->stateInputCount = inputs;
+    plan->stateSlotCount = plan->inductorCount;
     return true;
 }
 
@@ -473,6 +732,7 @@ bool BuildNewtonCommon(CSimPlan* plan, CSim* sim)
         t.matrixEnd = mc;
         t.rhsEnd = rc;
     }
+    BuildLimits(plan, sim);
     std::memset(plan->touched, 0, nn);
     for (int32_t k = 0; k < mc; ++k)
         plan->touched[plan->tubeMatrix[k].position] = 1;
@@ -634,41 +894,35 @@ bool BuildProgram(CSimPlan* plan, CSimNewtonProgram* prog, const CSim* sim, cons
         rowAt[j] = rowAt[pivotSlot];
         rowAt[pivotSlot] = swap;
 
-        // The pivot's reciprocal and the L entries it scales.
+        // The pivot's reciprocal, the L entries it scales and the back pass's
+        // division by this diagonal.
         const size_t d = (size_t) rowAt[j] * n + j;
         if (value[d] == 0.0)
             return false;
         const double recip = 1.0 / value[d];
-        col.recipFrom = -1;
-        col.recipSlot = -1;
         col.scaleStart = scaleCount;
-        if (j < n - 1)
+        for (int32_t i = j + 1; i < n; ++i)
         {
-            bool anyScaled = false;
-            for (int32_t i = j + 1; i < n; ++i)
+            const size_t p = (size_t) rowAt[i] * n + j;
+            if (!nonzero[p])
+                continue;
+            value[p] *= recip;
+            if (dynamic[d] || dynamic[p])
             {
-                const size_t p = (size_t) rowAt[i] * n + j;
-                if (!nonzero[p])
-                    continue;
-                value[p] *= recip;
-                if (dynamic[d] || dynamic[p])
-                {
-                    if (!dynamic[p])
-                        dynamic[p] = 2; // restarts each iteration from its value before scaling
-                    prog->luScale[scaleCount++] = (int32_t) p;
-                    anyScaled = true;
-                }
+                if (!dynamic[p])
+                    dynamic[p] = 2; // restarts each iteration from its value before scaling
+                prog->luScale[scaleCount++] = (int32_t) p;
             }
-            if (anyScaled)
-            {
-                if (dynamic[d])
-                {
-                    col.recipSlot = nextSlot++;
-                    col.recipFrom = (int32_t) d;
-                }
-                else
-                    col.recipSlot = constantSlot(recip);
-            }
+        }
+        if (dynamic[d])
+        {
+            col.recipSlot = nextSlot++;
+            col.recipFrom = (int32_t) d;
+        }
+        else
+        {
+            col.recipSlot = constantSlot(recip);
+            col.recipFrom = -1;
         }
         col.scaleEnd = scaleCount;
         prog->columns[prog->columnCount++] = col;
@@ -720,13 +974,12 @@ bool BuildProgram(CSimPlan* plan, CSimNewtonProgram* prog, const CSim* sim, cons
                 prog->fColumn[fc++] = c;
             }
         prog->bStart[i] = bc;
-        for (int32_t c = i + 1; c < n; ++c)
+        for (int32_t c = n - 1; c > i; --c) // the last solved unknown last (see BuildLinear)
             if (nonzero[(size_t) r * n + c])
             {
                 prog->bPosition[bc] = r * n + c;
                 prog->bColumn[bc++] = c;
             }
-        prog->diagonalPosition[i] = r * n + i;
     }
     prog->fStart[n] = fc;
     prog->bStart[n] = bc;
@@ -848,8 +1101,13 @@ void CSimPlan::Build(CSimPlan* plan, CSim* sim)
     int32_t k = 0;
     for (const CSimElement* e = sim->elements->first; e != nullptr && k < plan->elementCount; e = e->next)
         plan->values[k++] = e->value;
+    for (int32_t k = 0; k < plan->m; ++k)
+        plan->vectorUnknown[k] = -1;
     for (int32_t k = 0; k < plan->n; ++k)
+    {
         plan->unknownVector[k] = sim->unknownTable[k]->vectorIndex;
+        plan->vectorUnknown[plan->unknownVector[k]] = k;
+    }
     plan->inputIndex = sim->inputIndex;
     plan->outputIndex = sim->outputIndex;
     plan->inductorCount = 0;
@@ -863,6 +1121,13 @@ void CSimPlan::Build(CSimPlan* plan, CSim* sim)
     if (sim->nonlinear == 0)
     {
         plan->linearReady = BuildLinear(plan, sim) ? 1 : 0;
+        plan->stateRun1 = nullptr;
+        plan->stateRun2 = nullptr;
+        if (plan->linearReady != 0 && BuildStateSpace(plan))
+        {
+            plan->stateRun1 = CSimStateRunFor(plan->stateCount, plan->stateInputCount, 1);
+            plan->stateRun2 = CSimStateRunFor(plan->stateCount, plan->stateInputCount, 2);
+        }
         for (int32_t k = 0; k < csimLinearKernelCount; ++k)
             if (csimLinearKernels[k].matches(plan))
             {

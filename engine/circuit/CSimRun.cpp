@@ -1,7 +1,7 @@
 // Flat per-sample programs of CSim: their run. The one- and two-channel
 // kernels that CSim's solves call, over the programs CSimPlan::Build derived
-// (CSimPlan.cpp). See CSimPlan.h for why their numbers are the reference
-// numbers.
+// (CSimPlan.cpp). See CSimPlan.h for how their numbers relate to the
+// reference numbers.
 
 #include "engine/circuit/CSimPlan.h"
 
@@ -15,17 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-
-namespace
-{
-// Relative margin by which a pivot candidate must lose before the kernel
-// trusts its own comparison; the reference's scaled magnitudes carry two
-// roundings, far inside it.
-constexpr double pivotMargin = 1.0 + 1e-13;
-// The expected pivot must stand clear of underflow in the reference's scaled
-// magnitude.
-constexpr double pivotFloor = 1e-290;
-} // namespace
+#include <utility>
 
 // ---- Kernels ----------------------------------------------------------------
 
@@ -82,7 +72,7 @@ struct Kernel : CSimLaneOps<L>
                 V x = Ld(b, i);
                 for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
                     x = x - Pair(plan->uValue2, t) * Ld(b, plan->uColumn[t]);
-                x = x / Pair(plan->diagonal2, i);
+                x = x * Pair(plan->inverseDiagonal2, i);
                 St(b, i, x);
                 finite = finite + x * zero;
             }
@@ -108,7 +98,7 @@ struct Kernel : CSimLaneOps<L>
     }
 
     // One Newton iteration from rhsCopy at the present state; the solution in
-    // plan->solution. The lanes whose result is the reference's.
+    // plan->solution. The lanes whose result it vouches for.
     static int Iterate(CSimPlan* plan, const CSimNewtonProgram* prog, double* big)
     {
         double* a = L == 1 ? prog->matrix1 : prog->matrix2;
@@ -157,7 +147,8 @@ struct Kernel : CSimLaneOps<L>
             finite = finite + bb * zero;
         }
 
-        const V floor = LN::Splat(pivotFloor), margin = LN::Splat(pivotMargin), tiny = LN::Splat(DBL_MIN);
+        const V floor = LN::Splat(csimPivotFloor), threshold = LN::Splat(csimPivotThreshold);
+        const V tiny = LN::Splat(DBL_MIN);
         for (int32_t c = 0; c < prog->columnCount; ++c)
         {
             const CSimLuColumn& col = prog->columns[c];
@@ -171,8 +162,8 @@ struct Kernel : CSimLaneOps<L>
             }
             if (col.pivotValue >= 0)
             {
-                // The reference picks the last candidate of largest |s| / big; the
-                // expected one must win clearly.
+                // The expected pivot serves while its |s| / big stays above the
+                // threshold times every other candidate's (and clear of zero).
                 const V sp = LN::Abs(Ld(a, col.pivotValue));
                 const V bp = Ld(big, col.pivotRow);
                 ok &= LN::Greater(sp, bp * floor);
@@ -180,7 +171,7 @@ struct Kernel : CSimLaneOps<L>
                 {
                     const CSimLuCandidate& cand = prog->luCandidates[k];
                     const V product = sp * Ld(big, cand.row);
-                    const V rival = LN::Abs(Ld(a, cand.value)) * bp * margin;
+                    const V rival = LN::Abs(Ld(a, cand.value)) * bp * threshold;
                     ok &= LN::Greater(product, LN::Max(rival, tiny));
                 }
             }
@@ -208,7 +199,7 @@ struct Kernel : CSimLaneOps<L>
             V s = Ld(x, i);
             for (int32_t t = prog->bStart[i]; t < prog->bStart[i + 1]; ++t)
                 s = s - Ld(a, prog->bPosition[t]) * Ld(x, prog->bColumn[t]);
-            s = s / Ld(a, prog->diagonalPosition[i]);
+            s = s * Ld(a, prog->columns[i].recipSlot);
             St(x, i, s);
             finite = finite + s * zero;
         }
@@ -217,6 +208,181 @@ struct Kernel : CSimLaneOps<L>
 };
 
 } // namespace
+
+// ---- State-space run ----------------------------------------------------------
+
+namespace
+{
+/** The pairwise sum of p[Begin, End): a tree, so that a sample is a product
+    and a few additions deep. */
+template <int32_t Begin, int32_t End, class V>
+CSIM_INLINE V TreeSum(const V* p)
+{
+    if constexpr (End - Begin == 1)
+        return p[Begin];
+    else
+    {
+        constexpr int32_t mid = Begin + (End - Begin) / 2;
+        return TreeSum<Begin, mid>(p) + TreeSum<mid, End>(p);
+    }
+}
+
+/** A linear circuit's samples from its state-space form (CSimPlan.h), NC
+    columns: z' = F v and y = f v with v = [z; inputs; 1], the node voltages
+    of the last sample into the state at the end. */
+template <int32_t NC, int L>
+void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* const* in, double* const* out,
+              int32_t count)
+{
+    using O = CSimLaneOps<L>;
+    using LN = Lanes<L>;
+    using V = typename LN::V;
+    if (count <= 0)
+        return;
+    const int32_t ns = plan->stateCount, first = ns; // the input node's column
+    const int32_t m = plan->m;
+    const double* F = plan->stateMatrix2;
+    const double* f = plan->stateOutput2;
+    double lane[L];
+    V v[NC], last[NC];
+    // The states from the previous state: between calls the state is the
+    // circuit's whole memory.
+    for (int32_t j = 0; j < ns; ++j)
+    {
+        const int32_t a = plan->statePairs[2 * j], b = plan->statePairs[2 * j + 1];
+        for (int32_t l = 0; l < L; ++l)
+        {
+            const double* vp = sim->previousState[channels[l]];
+            lane[l] = b >= 0 ? vp[a] - vp[b] : vp[a];
+        }
+        v[j] = LN::Load(lane);
+    }
+    for (int32_t i = 1; i < plan->stateInputCount; ++i)
+    {
+        for (int32_t l = 0; l < L; ++l)
+            lane[l] = sim->state[channels[l]][plan->stateInputs[i]];
+        v[first + i] = LN::Load(lane);
+    }
+    v[NC - 1] = LN::Splat(1.0);
+    for (int32_t s = 0; s < count; ++s)
+    {
+        for (int32_t l = 0; l < L; ++l)
+            lane[l] = in[channels[l]][s];
+        v[first] = LN::Load(lane);
+        V p[NC], z[NC];
+        CSimUnroll<0, NC>([&](auto c) { p[c] = O::Pair(f, c) * v[c]; });
+        LN::Store(lane, TreeSum<0, NC>(p));
+        for (int32_t l = 0; l < L; ++l)
+            out[channels[l]][s] = lane[l];
+        for (int32_t j = 0; j < ns; ++j)
+        {
+            const double* row = F + (size_t) 2 * j * NC;
+            CSimUnroll<0, NC>([&](auto c) { p[c] = O::Pair(row, c) * v[c]; });
+            z[j] = TreeSum<0, NC>(p);
+        }
+        CSimUnroll<0, NC>([&](auto c) { last[c] = v[c]; });
+        for (int32_t j = 0; j < ns; ++j)
+            v[j] = z[j];
+    }
+    // The last sample's node voltages, its input and the inductor currents
+    // after it: the state and the previous state of every lane's channel. The
+    // node voltages come from the right side and the substitutions, as the
+    // per-sample kernels solve them, not from the explicit inverse.
+    const int32_t n = plan->n;
+    double* b = plan->rhs;
+    for (int32_t l = 0; l < L; ++l)
+    {
+        double* x = sim->state[channels[l]];
+        double column[NC];
+        CSimUnroll<0, NC>([&](auto c) { column[c] = LN::Get(last[c], l); });
+        for (int32_t i = 0; i < n; ++i)
+            b[i] = 0.0;
+        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+        {
+            const CSimRhsOp& op = plan->rhsOps[k];
+            const int32_t c = plan->opColumns[k];
+            const double value = c >= 0 ? column[c] : 0.0;
+            b[op.row] = op.set != 0 ? value : b[op.row] + op.c * value;
+        }
+        for (int32_t i = 0; i < n; ++i)
+        {
+            double y = b[i];
+            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+                y = y - plan->lValue2[2 * t] * b[plan->lColumn[t]];
+            b[i] = y;
+        }
+        for (int32_t i = n - 1; i >= 0; --i)
+        {
+            double y = b[i];
+            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+                y = y - plan->uValue2[2 * t] * b[plan->uColumn[t]];
+            b[i] = y * plan->inverseDiagonal2[2 * i];
+        }
+        for (int32_t k = 0; k < n; ++k)
+            x[plan->unknownVector[k]] = b[k];
+        x[plan->inputIndex] = column[first];
+        for (int32_t i = 0; i < plan->inductorCount; ++i)
+        {
+            const CSimInductorOp& op = plan->inductors[i];
+            x[op.slot] = column[plan->stateSlots[2 * i + 1]] + (x[op.node1] - x[op.node2]) / op.denominator;
+        }
+        CopyVector(sim->previousState[channels[l]], x, m);
+    }
+}
+
+constexpr int32_t stateRunColumns = 12;
+
+// Whether a call suits the state-space form: every input and every state it
+// starts from finite and far from overflow. The form multiplies every
+// column, zeros of F included, so a non-finite or huge value would spread
+// where the per-sample solves keep it to the nodes it reaches; such a call
+// runs on the per-sample kernels instead.
+bool StateRunFits(const CSimPlan* plan, const CSim* sim, const int32_t* channels, int32_t lanes,
+                  const double* const* in, int32_t count)
+{
+    constexpr double largest = 1e200;
+    bool fits = true;
+    for (int32_t l = 0; l < lanes; ++l)
+    {
+        const double* x = in[channels[l]];
+        for (int32_t s = 0; s < count; ++s)
+            fits = fits && std::fabs(x[s]) <= largest;
+        const double* v = sim->state[channels[l]];
+        const double* vp = sim->previousState[channels[l]];
+        for (int32_t j = 0; j < plan->stateCount; ++j)
+        {
+            fits = fits && std::fabs(vp[plan->statePairs[2 * j]]) <= largest;
+            if (plan->statePairs[2 * j + 1] >= 0)
+                fits = fits && std::fabs(vp[plan->statePairs[2 * j + 1]]) <= largest;
+        }
+        for (int32_t i = 1; i < plan->stateInputCount; ++i)
+            fits = fits && std::fabs(v[plan->stateInputs[i]]) <= largest;
+    }
+    return fits;
+}
+
+template <int32_t NC>
+constexpr CSimLinearRunFn StateRunOf(int32_t lanes)
+{
+    return lanes == 1 ? &StateRun<NC, 1> : &StateRun<NC, 2>;
+}
+
+template <int32_t... C>
+CSimLinearRunFn StateRunIn(int32_t columns, int32_t lanes, std::integer_sequence<int32_t, C...>)
+{
+    CSimLinearRunFn run = nullptr;
+    ((run = columns == C + 2 ? StateRunOf<C + 2>(lanes) : run), ...);
+    return run;
+}
+} // namespace
+
+CSimLinearRunFn CSimStateRunFor(int32_t states, int32_t inputs, int32_t lanes)
+{
+    const int32_t columns = states + inputs + 1;
+    if (states < 1 || inputs < 1 || columns > stateRunColumns || (lanes != 1 && lanes != 2))
+        return nullptr;
+    return StateRunIn(columns, lanes, std::make_integer_sequence<int32_t, stateRunColumns - 1> {});
+}
 
 int CSimInterpretIterate1(CSimPlan* plan, const CSimNewtonProgram* prog, double* big)
 {
@@ -261,7 +427,9 @@ int32_t CSimPlan::ProcessLinear(CSimPlan* plan, CSim* sim, const double* const* 
         const int32_t channels[2] = { c, c + 1 };
         if (c + 1 < sim->channels && PairSafe(in, out, c, count, false))
         {
-            if (plan->linearRun2 != nullptr)
+            if (plan->stateRun2 != nullptr && StateRunFits(plan, sim, channels, 2, in, count))
+                plan->stateRun2(plan, sim, channels, in, out, count);
+            else if (plan->linearRun2 != nullptr)
                 plan->linearRun2(plan, sim, channels, in, out, count);
             else
                 Kernel<2>::LinearRun(plan, sim, channels, in, out, count);
@@ -269,7 +437,9 @@ int32_t CSimPlan::ProcessLinear(CSimPlan* plan, CSim* sim, const double* const* 
         }
         else
         {
-            if (plan->linearRun1 != nullptr)
+            if (plan->stateRun1 != nullptr && StateRunFits(plan, sim, channels, 1, in, count))
+                plan->stateRun1(plan, sim, channels, in, out, count);
+            else if (plan->linearRun1 != nullptr)
                 plan->linearRun1(plan, sim, channels, in, out, count);
             else
                 Kernel<1>::LinearRun(plan, sim, channels, in, out, count);
@@ -351,3 +521,4 @@ int32_t CSimPlan::ProcessNewton(CSimPlan* plan, CSim* sim, const double* const* 
     }
     return csimOk;
 }
+

@@ -2,8 +2,9 @@
 //
 // The functions here are the element-by-element form of every solve. The
 // process functions hand each sample (or each Newton iteration) to the flat
-// programs of CSimPlan when they are available; those compute the identical
-// numbers and leave a sample they cannot vouch for to the code here.
+// programs of CSimPlan when they are available; those compute the same
+// numbers to rounding (CSimPlan.h) and leave a sample they cannot vouch for
+// to the code here.
 
 #include "engine/circuit/CSim.h"
 

@@ -1,17 +1,19 @@
-# Installs the plug-ins and the editor's images of the build folder BUILD_DIR
-# with cmake --install into a fresh temporary folder: into a prefix given at
-# install time, into a staging folder (DESTDIR) under a prefix, and, when the
-# build keeps CMake's default prefix (DEFAULT_PREFIX true), into the ~/.vst3
-# and ~/.vst folders of a temporary home, with the images in its
-# ~/.local/share (or in $XDG_DATA_HOME when that is set). Checks that the
-# bundle, the library and every file of the gui folder GUI_DIR arrive whole
-# (the images in Kavoro/Orvessa/gui of PREFIX/share or of the user's data
-# folder, where the plug-in looks for them) and nothing lands anywhere else
-# in the temporary folder. (cmake --install itself keeps its list of
-# installed files in the build folder.)
+# Installs the plug-ins, the editor's images and the user manual of the build
+# folder BUILD_DIR with cmake --install into a fresh temporary folder: into a
+# prefix given at install time, into a staging folder (DESTDIR) under a
+# prefix, and, when the build keeps CMake's default prefix (DEFAULT_PREFIX
+# true), into the ~/.vst3 and ~/.vst folders of a temporary home, with the
+# images and the manual in its ~/.local/share (or in $XDG_DATA_HOME when that
+# is set). Checks that the bundle, the library, every file of the gui folder
+# GUI_DIR and the manual MANUAL arrive whole (the images in Kavoro/Orvessa/gui
+# and the manual as Kavoro/Orvessa/Orvessa Manual.pdf of PREFIX/share or of
+# the user's data folder, where the plug-in looks for them), that the manual
+# is not executable (a desktop opener would run it), and that nothing lands
+# anywhere else in the temporary folder. (cmake --install itself keeps its
+# list of installed files in the build folder.)
 #
-#     cmake -DBUILD_DIR=... -DVST3_MODULE=... -DVST2_LIBRARY=... -DGUI_DIR=... -DDEFAULT_PREFIX=ON|OFF
-#           -P CheckInstall.cmake
+#     cmake -DBUILD_DIR=... -DVST3_MODULE=... -DVST2_LIBRARY=... -DGUI_DIR=... -DMANUAL=...
+#           -DDEFAULT_PREFIX=ON|OFF -P CheckInstall.cmake
 
 execute_process(COMMAND mktemp -d -t orvessa-install-XXXXXX OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE made)
@@ -49,6 +51,7 @@ function(install_and_check vst3_dir vst_dir data_dir)
     foreach(name IN LISTS gui_files)
         list(APPEND pairs "${data_dir}/Kavoro/Orvessa/gui/${name}|${GUI_DIR}/${name}")
     endforeach()
+    list(APPEND pairs "${data_dir}/Kavoro/Orvessa/Orvessa Manual.pdf|${MANUAL}")
     foreach(pair IN LISTS pairs)
         string(REPLACE "|" ";" pair "${pair}")
         list(GET pair 0 installed)
@@ -58,6 +61,10 @@ function(install_and_check vst3_dir vst_dir data_dir)
             set(bad "${bad}  ${installed} missing or not the built file\n")
         endif()
     endforeach()
+    execute_process(COMMAND test -x "${data_dir}/Kavoro/Orvessa/Orvessa Manual.pdf" RESULT_VARIABLE executable)
+    if(executable EQUAL 0)
+        set(bad "${bad}  the manual is executable\n")
+    endif()
     if(bad)
         set(failures "${failures}cmake --install ${ARG_ARGS}:\n${bad}" PARENT_SCOPE)
     endif()
@@ -70,12 +77,14 @@ function(files_under result)
     set(${result} "${found}" PARENT_SCOPE)
 endfunction()
 
-# The gui folder's files under a data folder (relative to the temporary one).
+# The gui folder's files and the manual under a data folder (relative to the
+# temporary one).
 function(expect_images result data_dir)
     set(list ${${result}})
     foreach(name IN LISTS gui_files)
         list(APPEND list "${data_dir}/Kavoro/Orvessa/gui/${name}")
     endforeach()
+    list(APPEND list "${data_dir}/Kavoro/Orvessa/Orvessa Manual.pdf")
     set(${result} ${list} PARENT_SCOPE)
 endfunction()
 

@@ -10,11 +10,12 @@
 // and for the amplifier the elimination program of one pivot order. The tool
 // runs the simulator itself over the settings the effect uses (sample rates
 // from 44.1 to 384 kHz, the equaliser's pots across their range, the fat
-// switch both ways, the amplifier driven from quiet to far into clipping),
+// switch both ways, the amplifier driven from quiet to far into clipping by
+// tones and by broadband noise),
 // collects every distinct shape that CSim::Prepare and the Newton kernels
 // derive, and writes each as constants with its registry entry. At run time a
 // compiled kernel serves only a plan whose arrays equal its shape, so a shape
-// missing here costs speed, never a wrong bit.
+// missing here costs speed, never a wrong result.
 
 #include "engine/numerics/BreakpointTable.h"
 #include "engine/circuit/CSim.h"
@@ -160,7 +161,6 @@ std::string NewtonMembers(const CSimPlan* p, const CSimNewtonProgram* g)
     s += "    static constexpr int32_t bStart[] = " + Ints(g->bStart, p->n + 1) + ";\n";
     s += "    static constexpr int32_t bPosition[] = " + Ints(g->bPosition, g->bStart[p->n]) + ";\n";
     s += "    static constexpr int32_t bColumn[] = " + Ints(g->bColumn, g->bStart[p->n]) + ";\n";
-    s += "    static constexpr int32_t diagonalPosition[] = " + Ints(g->diagonalPosition, p->n) + ";\n";
     return s;
 }
 
@@ -219,6 +219,18 @@ bool CollectNewton(std::set<std::string>& shapes)
             const int32_t block = 256;
             std::vector<double> left((size_t) block), right((size_t) block);
             int64_t t = 0;
+            uint32_t seed = 0x2545F491u;
+            auto uniform = [&] {
+                seed = seed * 1664525u + 1013904223u;
+                return (double) (seed >> 8) / 16777216.0 - 0.5;
+            };
+            auto collect = [&] {
+                double* io[2] = { left.data(), right.data() };
+                CSim::ProcessNewton(sim, io, io, block);
+                for (int32_t k = 0; k < sim->plan->programCount; ++k)
+                    if (sim->plan->programs[k].valid != 0)
+                        shapes.insert(NewtonMembers(sim->plan, &sim->plan->programs[k]));
+            };
             for (const double amplitude : amplitudes)
                 for (int32_t b = 0; b < 40; ++b)
                 {
@@ -228,11 +240,19 @@ bool CollectNewton(std::set<std::string>& shapes)
                         left[i] = amplitude * (std::sin(220.0 * phase) + 0.3 * std::sin(1870.0 * phase));
                         right[i] = amplitude * std::sin(330.0 * phase + 1.0);
                     }
-                    double* io[2] = { left.data(), right.data() };
-                    CSim::ProcessNewton(sim, io, io, block);
-                    for (int32_t k = 0; k < sim->plan->programCount; ++k)
-                        if (sim->plan->programs[k].valid != 0)
-                            shapes.insert(NewtonMembers(sim->plan, &sim->plan->programs[k]));
+                    collect();
+                }
+            // Broadband noise driven hard (the treble boosted at full drive):
+            // the second stage jumps between cut-off and grid current.
+            for (const double amplitude : { 2.0, 8.0 })
+                for (int32_t b = 0; b < 40; ++b)
+                {
+                    for (int32_t i = 0; i < block; ++i)
+                    {
+                        left[i] = amplitude * uniform();
+                        right[i] = amplitude * uniform();
+                    }
+                    collect();
                 }
             CSim::Delete(sim);
         }

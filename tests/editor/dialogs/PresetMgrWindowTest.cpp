@@ -295,3 +295,28 @@ TEST_F(PresetMgrWindowTest, ClosingTheEditorClosesTheWindowsAndRunsNothing)
         EXPECT_EQ(presettest::readFile(presettest::userFile()), file);
     }
 }
+
+TEST_F(PresetMgrWindowTest, AWindowClosedByItsListRunsNothingAndItsLateResultLeavesTheNextWindowOpen)
+{
+    const std::string file = presettest::readFile(presettest::userFile());
+    ASSERT_NE(open(), nullptr);
+    select(0);
+    dialogtest::click(*content().deleteButton);
+    // Closed as Cancel would, and a new window opened before the first
+    // one's modal result has been delivered.
+    rig->list.closePresetManager();
+    EXPECT_EQ(dialogtest::findWindow<PresetMgrWindow>(), nullptr);
+    std::optional<bool> secondClosedWith;
+    rig->list.runPresetManager([&](bool ok) { secondClosedWith = ok; });
+    guitest::pump(50);
+    EXPECT_NE(rig->list.getPresetManagerWindow(), nullptr);
+    EXPECT_EQ(rows(), (std::vector<std::string> { "First", "Second", "Third" }));
+    EXPECT_FALSE(closedWith.has_value());
+    EXPECT_FALSE(secondClosedWith.has_value());
+    EXPECT_EQ(rig->userNames(), (std::vector<std::string> { "First", "Second", "Third" }));
+    EXPECT_EQ(presettest::readFile(presettest::userFile()), file);
+    dialogtest::click(*content().okButton);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return secondClosedWith.has_value(); }));
+    EXPECT_EQ(secondClosedWith, true);
+    EXPECT_FALSE(closedWith.has_value());
+}

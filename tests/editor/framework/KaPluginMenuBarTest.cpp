@@ -75,6 +75,22 @@ std::vector<std::string> commandLines(LogCapture& log)
     return lines;
 }
 
+/** Presses the item of an open menu window whose text is text, as a screen
+    reader would (JUCE's accessibility press: the item is highlighted and
+    triggered, or its submenu shown). */
+bool pressMenuItem(juce::Component& menuWindow, const juce::String& text)
+{
+    for (auto* child : menuWindow.getChildren())
+    {
+        auto* handler = child->getAccessibilityHandler();
+        if (handler != nullptr && handler->getTitle() == text)
+            return handler->getActions().invoke(juce::AccessibilityActionType::press);
+        if (pressMenuItem(*child, text))
+            return true;
+    }
+    return false;
+}
+
 struct MenuBarTest : testing::Test
 {
     void SetUp() override { presettest::clearUserFiles(); }
@@ -247,7 +263,8 @@ TEST_F(MenuBarTest, PreviousAndNextWrapAround)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.users << " user presets, from " << c.start << (c.next ? " next" : " previous"));
+        SCOPED_TRACE(testing::Message() << c.users << " user presets, from " << c.start
+                                        << (c.next ? " next" : " previous"));
         presettest::clearUserFiles();
         if (c.users > 0)
             menubartest::writeUserPresets(c.users);
@@ -390,39 +407,49 @@ TEST_F(MenuBarTest, EveryOneOf1200UserPresetsHasItsOwnIdAboveTheCommands)
     EXPECT_EQ(rig.list.current, 1209);
 }
 
-TEST_F(MenuBarTest, TheShownMenuAppliesItsChoiceAfterItHasClosed)
+TEST_F(MenuBarTest, TheShownMenuActsOnlyAfterItHasClosed)
 {
-    menubartest::writeUserPresets(20);
+    menubartest::writeUserPresets(1200);
     Rig rig;
-    // Away from where the menus open, so that no item is highlighted by
-    // the pointer.
-    juce::Desktop::setMousePosition({ 1279, 1023 });
     LogCapture log(5, kaDecorTag);
-    // The press opens the menu and returns: nothing is chosen yet.
+    // The press opens the menu and returns: nothing is chosen yet. (The
+    // items are pressed at once, without running the message loop while
+    // the menu is open: a menu closes itself when its process loses the
+    // keyboard focus, which other test programs on the same display may
+    // take.)
     rig.bar->presetButton.setToggleState(true, juce::dontSendNotification);
     rig.bar->doPresetButton();
-    guitest::pump(20);
     juce::Component* menu = dialogtest::topModal();
     ASSERT_NE(menu, nullptr);
-    EXPECT_TRUE(rig.bar->presetButton.getToggleState());
-    EXPECT_EQ(rig.list.current, 0);
+    EXPECT_EQ(commandLines(log), (std::vector<std::string>{ "doPresetButton" }));
 
-    // The keyboard: the "User" submenu, then up from its first item to its
-    // last, the 20th user preset.
-    const auto press = [](int key) {
-        dialogtest::topModal()->keyPressed(juce::KeyPress(key));
-        guitest::pump(10);
-    };
-    press(juce::KeyPress::downKey);
-    press(juce::KeyPress::downKey);
-    press(juce::KeyPress::rightKey);
-    ASSERT_NE(dialogtest::topModal(), menu);
-    press(juce::KeyPress::upKey);
-    press(juce::KeyPress::returnKey);
+    // The last of 1200 user presets, from the "User" submenu.
+    ASSERT_TRUE(pressMenuItem(*menu, "User"));
+    juce::Component* userMenu = dialogtest::topModal();
+    ASSERT_NE(userMenu, menu);
+    ASSERT_TRUE(pressMenuItem(*userMenu, "User 1200"));
     ASSERT_TRUE(guitest::pumpUntil([&] { return !rig.bar->presetButton.getToggleState(); }));
-    EXPECT_EQ(rig.list.current, 29);
-    EXPECT_EQ(std::string(rig.mgr.getActiveBankName()), "User 20");
-    EXPECT_EQ(commandLines(log), (std::vector<std::string>{ "doPresetButton", "presetMenuCallback 10030" }));
+    EXPECT_EQ(rig.list.current, 1209);
+    EXPECT_EQ(std::string(rig.mgr.getActiveBankName()), "User 1200");
+    EXPECT_EQ(commandLines(log), (std::vector<std::string>{ "doPresetButton", "presetMenuCallback 11210" }));
+    EXPECT_TRUE(dialogtest::allClosed());
+
+    // A command: its window comes once the menu has gone, and the button
+    // stays lit until the preset is stored.
+    rig.bar->presetButton.setToggleState(true, juce::dontSendNotification);
+    rig.bar->doPresetButton();
+    ASSERT_NE(dialogtest::topModal(), nullptr);
+    ASSERT_TRUE(pressMenuItem(*dialogtest::topModal(), "Save As..."));
+    SaveAsDialog* window = nullptr;
+    ASSERT_TRUE(guitest::pumpUntil([&] { return (window = dynamic_cast<SaveAsDialog*>(dialogtest::topModal())); }))
+        << testing::PrintToString(commandLines(log));
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    EXPECT_TRUE(rig.bar->presetButton.getToggleState());
+    window->content->presetName->setText("Hot");
+    dialogtest::click(*window->content->okButton);
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !rig.bar->presetButton.getToggleState(); }));
+    EXPECT_EQ(rig.userNames().back(), "Hot");
+    EXPECT_EQ(rig.list.current, 1210);
     EXPECT_TRUE(dialogtest::allClosed());
 }
 
@@ -436,10 +463,11 @@ TEST_F(MenuBarTest, ADismissedMenuOnlyReleasesItsButton)
         SCOPED_TRACE(tools ? "tools" : "preset");
         KaImageButton& button = tools ? rig.bar->toolsButton : (KaImageButton&) rig.bar->presetButton;
         LogCapture log(5, kaDecorTag);
-        // The press toggles the button on and opens the menu.
-        dialogtest::click(button);
+        // The press toggles the button on and opens the menu; Escape as
+        // soon as it shows (see above on the keyboard focus).
+        button.triggerClick();
+        ASSERT_TRUE(guitest::pumpUntil([] { return dialogtest::topModal() != nullptr; }));
         EXPECT_TRUE(button.getToggleState());
-        ASSERT_NE(dialogtest::topModal(), nullptr);
         dialogtest::topModal()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
         ASSERT_TRUE(guitest::pumpUntil([&] { return !button.getToggleState(); }));
         EXPECT_TRUE(dialogtest::allClosed());
@@ -497,6 +525,25 @@ TEST_F(MenuBarTest, SaveStoresOnlyAnEditedUserPresetWithAName)
         // Stored, the preset is no longer edited: Save is off again.
         EXPECT_FALSE(entriesOf(rig.bar->buildPresetMenu())[3].enabled);
     }
+}
+
+TEST_F(MenuBarTest, SaveOverARecordLongerThanTheListKeepsWhatTheListDoesNotCover)
+{
+    // Ten values where the list covers eight: the eight live values are
+    // stored, the two beyond them kept, and nothing past the bank is read.
+    std::vector<float> ten = presettest::factoryValues(5);
+    ten.push_back(11.0f);
+    ten.push_back(12.0f);
+    presettest::writeFile(presettest::userFile(), presettest::record("Long", ten));
+    Rig rig;
+    rig.choose(10);
+    rig.turn(1, 2.0f);
+    ASSERT_EQ(rig.shownName(), "Long*");
+    rig.bar->presetMenuCallback(KaPluginMenuBar::saveId);
+    std::vector<float> want = ten;
+    want[1] = 2.0f;
+    EXPECT_TRUE(sameValues(presetValues(rig, 10), want));
+    EXPECT_EQ(presettest::readFile(presettest::userFile()), presettest::record("Long", want));
 }
 
 TEST_F(MenuBarTest, TheNameRefreshLogsEachChangeOnce)

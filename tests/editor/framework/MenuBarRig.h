@@ -170,7 +170,12 @@ public:
             out.push_back(l.toStdString());
         return out;
     }
-    bool dialogRunning() const { return bin.getChildFile("zenity.args").existsAsFile(); }
+    /** Forgets a dialog that was ended without answering (its files stay). */
+    void forget()
+    {
+        for (const char* name : { "zenity.args", "zenity.pid", "zenity.answer" })
+            bin.getChildFile(name).deleteFile();
+    }
     /** The path the dialog gives back; an empty one cancels it. */
     void answer(const juce::File& file) { write("zenity.answer", file.getFullPathName()); }
     void cancel() { write("zenity.answer", ""); }
@@ -211,13 +216,15 @@ private:
     void writeScript(const char* name, const std::string& body)
     {
         const juce::File f = bin.getChildFile(name);
-        f.replaceWithText("#!/bin/sh\ndir=\"" + bin.getFullPathName() + "\"\n" + juce::String(body));
+        // Plain line feeds: JUCE writes "\r\n" unless told otherwise.
+        f.replaceWithText("#!/bin/sh\ndir=\"" + bin.getFullPathName() + "\"\n" + juce::String(body), false, false,
+                          "\n");
         f.setExecutePermission(true);
     }
     void write(const char* name, const juce::String& text)
     {
         const juce::File part = bin.getChildFile(juce::String(name) + ".part");
-        part.replaceWithText(text);
+        part.replaceWithText(text, false, false, "\n");
         part.moveFileTo(bin.getChildFile(name));
     }
 

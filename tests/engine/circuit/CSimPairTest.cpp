@@ -93,8 +93,12 @@ TEST(CSimPairTest, UpdateWhileNotRunningSwapsAtOnceWithTheState)
 // A 256-sample fade processed in blocks of 100: the first two blocks mix both
 // circuits, the third mixes 56 samples, swaps, and runs the new circuit alone
 // for the last 44. The mix is old x (1 -> 0) + new x (0 -> 1), sample by sample.
+// The references run the stretch in one call: the linear solve takes the
+// state back from its state-space form at the end of each call, so another
+// split of the samples differs by rounding (the signal is 0.4 at most).
 TEST(CSimPairTest, FadeSplitOverBlocks)
 {
+    constexpr double splitRounding = 1e-14;
     CSimPair* pair = NewEqPair(1);
     CSim* oldRef = NewEqSim(50000.0);
     CSim* newRef = NewEqSim(90000.0);
@@ -132,10 +136,10 @@ TEST(CSimPairTest, FadeSplitOverBlocks)
         double* pb[1] = { &b };
         GainRampD::Process(down, pa, pa, 1);
         GainRampD::Process(up, pb, pb, 1);
-        EXPECT_EQ(out[200 + i], a + b) << "mixed sample " << i;
+        EXPECT_NEAR(out[200 + i], a + b, splitRounding) << "mixed sample " << i;
     }
     for (size_t i = 256; i < 300; ++i)
-        EXPECT_EQ(out[200 + i], newOut[200 + i]) << "new circuit alone at " << i;
+        EXPECT_NEAR(out[200 + i], newOut[200 + i], splitRounding) << "new circuit alone at " << i;
     EXPECT_NE(out[201], newOut[201]) << "the fade starts on the old circuit";
     KaFree(down);
     KaFree(up);

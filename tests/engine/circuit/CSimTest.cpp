@@ -81,15 +81,128 @@ bool SameBits(const double* a, const double* b, int32_t count)
     return std::memcmp(a, b, (size_t) count * sizeof(double)) == 0;
 }
 
-// Runs the same blocks through a simulator on its flat kernels and a twin on
-// the element-by-element path: every output, state and statistic must agree
-// bit for bit.
-void ExpectSameAsReference(CSim* fast, CSim* reference, const std::vector<std::vector<double>>& signal,
-                           int32_t block, bool newton)
+// The flat kernels against the element-by-element path (a twin simulator with
+// useFast 0). Their arithmetic differs from it by rounding (reciprocals for
+// divisions, the tube tables' interval records, another pivot while the
+// expected one stays within the threshold), and the Newton kernels start
+// each sample from a prediction, so the two are compared within bounds:
+//
+// - step by step: before each sample the twin takes the kernels' state, so
+//   that one step of each starts from the same point and the kernels keep
+//   their own history. A linear step agrees to kLinearStepUlps units in the
+//   last place of the state's largest magnitude. A Newton step that converges
+//   on both paths ends at the same solution within the convergence test's
+//   tolerance: the kernels' solution passes the test as the next iterate of
+//   the reference's;
+// - over whole runs, blocks as given: the outputs to kLinearRun of the
+//   signal's scale (linear) or to kNewtonRun relative (Newton: the
+//   convergence test's own order, as the two runs converge each sample from
+//   other starting points), the same statuses and solve counts, and
+//   non-finite values in the same places.
+constexpr double kLinearStepUlps = 16.0;
+constexpr double kLinearRun = 1e-12;
+constexpr double kNewtonRun = 1e-6;
+
+bool Finite(double x)
+{
+    return x - x == 0.0;
+}
+
+// The difference of a and b in units of the last place of scale.
+double UlpsOf(double a, double b, double scale)
+{
+    const double unit = std::nextafter(scale, std::numeric_limits<double>::infinity()) - scale;
+    return std::fabs(a - b) / unit;
+}
+
+double LargestMagnitude(const double* v, int32_t count)
+{
+    double largest = 0.0;
+    for (int32_t i = 0; i < count; ++i)
+        if (Finite(v[i]))
+            largest = std::max(largest, std::fabs(v[i]));
+    return largest;
+}
+
+// The convergence test's sum for a as the iterate after b.
+double NewtonApart(const CSim* sim, const double* a, const double* b)
+{
+    double sum = 0.0;
+    for (int32_t k = 0; k < sim->unknowns; ++k)
+    {
+        const int32_t i = sim->unknownTable[k]->vectorIndex;
+        const double d = std::fabs(b[i]) < sim->absoluteTolerance ? a[i] - b[i] : a[i] / b[i] - 1.0;
+        sum += d * d;
+    }
+    return sum;
+}
+
+// Non-finite entries in the same places.
+bool SameFiniteness(const double* a, const double* b, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (Finite(a[i]) != Finite(b[i]))
+            return false;
+    return true;
+}
+
+int32_t Solve(CSim* sim, double* const* io, int32_t n, bool newton)
+{
+    return newton ? CSim::ProcessNewton(sim, io, io, n) : CSim::ProcessLinear(sim, io, io, n);
+}
+
+void ExpectStepsNearReference(CSim* fast, CSim* reference, const std::vector<std::vector<double>>& signal,
+                              bool newton)
+{
+    reference->useFast = 0;
+    const int32_t channels = fast->channels, m = fast->vectorSize;
+    for (size_t s = 0; s < signal[0].size(); ++s)
+    {
+        std::vector<double> a(channels), b(channels);
+        std::vector<double*> pa, pb;
+        for (int32_t c = 0; c < channels; ++c)
+        {
+            std::memcpy(reference->state[c], fast->state[c], (size_t) m * sizeof(double));
+            std::memcpy(reference->previousState[c], fast->previousState[c], (size_t) m * sizeof(double));
+            a[c] = b[c] = signal[c][s];
+            pa.push_back(&a[c]);
+            pb.push_back(&b[c]);
+        }
+        const int32_t failsFast = fast->fails, failsReference = reference->fails;
+        const int32_t sa = Solve(fast, pa.data(), 1, newton), sb = Solve(reference, pb.data(), 1, newton);
+        ASSERT_EQ(sa, sb) << "sample " << s;
+        if (sa != 0)
+            return;
+        const bool bothConverged = fast->fails == failsFast && reference->fails == failsReference;
+        for (int32_t c = 0; c < channels; ++c)
+        {
+            const double* x = fast->state[c];
+            const double* r = reference->state[c];
+            ASSERT_TRUE(SameFiniteness(x, r, m)) << "sample " << s << ", channel " << c;
+            bool finite = true;
+            for (int32_t i = 0; i < m; ++i)
+                finite = finite && Finite(r[i]);
+            if (!newton)
+            {
+                const double scale = LargestMagnitude(r, m);
+                for (int32_t i = 0; i < m; ++i)
+                    if (Finite(r[i]))
+                        ASSERT_LE(UlpsOf(x[i], r[i], scale), kLinearStepUlps)
+                            << "sample " << s << ", channel " << c << ", entry " << i << ": " << x[i] << " / " << r[i];
+            }
+            else if (bothConverged && finite)
+                ASSERT_LT(NewtonApart(fast, x, r), fast->sumTolerance) << "sample " << s << ", channel " << c;
+        }
+    }
+}
+
+void ExpectRunNearReference(CSim* fast, CSim* reference, const std::vector<std::vector<double>>& signal,
+                            int32_t block, bool newton)
 {
     reference->useFast = 0;
     const int32_t channels = fast->channels;
     const int32_t total = (int32_t) signal[0].size();
+    double scale = 0.0;
     for (int32_t start = 0; start < total; start += block)
     {
         const int32_t n = std::min(block, total - start);
@@ -102,21 +215,27 @@ void ExpectSameAsReference(CSim* fast, CSim* reference, const std::vector<std::v
             pa.push_back(a[c].data());
             pb.push_back(b[c].data());
         }
-        const int32_t sa = newton ? CSim::ProcessNewton(fast, pa.data(), pa.data(), n)
-                                  : CSim::ProcessLinear(fast, pa.data(), pa.data(), n);
-        const int32_t sb = newton ? CSim::ProcessNewton(reference, pb.data(), pb.data(), n)
-                                  : CSim::ProcessLinear(reference, pb.data(), pb.data(), n);
+        const int32_t sa = Solve(fast, pa.data(), n, newton), sb = Solve(reference, pb.data(), n, newton);
         ASSERT_EQ(sa, sb) << "block at " << start;
+        ASSERT_EQ(fast->solves, reference->solves);
+        // Once a sample ends at the iteration limit on either path, the two
+        // no longer follow the same solutions.
+        if (fast->fails != 0 || reference->fails != 0)
+            continue;
         for (int32_t c = 0; c < channels; ++c)
         {
-            ASSERT_TRUE(SameBits(a[c].data(), b[c].data(), n)) << "output, channel " << c << ", block at " << start;
-            ASSERT_TRUE(SameBits(fast->state[c], reference->state[c], fast->vectorSize)) << "state " << c;
-            ASSERT_TRUE(SameBits(fast->previousState[c], reference->previousState[c], fast->vectorSize));
+            ASSERT_TRUE(SameFiniteness(a[c].data(), b[c].data(), n)) << "channel " << c << ", block at " << start;
+            scale = std::max(scale, LargestMagnitude(b[c].data(), n));
+            for (int32_t i = 0; i < n; ++i)
+            {
+                if (!Finite(b[c][i]))
+                    continue;
+                const double bound = newton ? kNewtonRun * (std::fabs(b[c][i]) + 1e-3 * scale) : kLinearRun * scale;
+                ASSERT_LE(std::fabs(a[c][i] - b[c][i]), bound)
+                    << "channel " << c << ", sample " << start + i << ": " << a[c][i] << " / " << b[c][i];
+            }
+            ASSERT_TRUE(SameFiniteness(fast->state[c], reference->state[c], fast->vectorSize)) << "state " << c;
         }
-        ASSERT_EQ(fast->solves, reference->solves);
-        ASSERT_EQ(fast->fails, reference->fails);
-        ASSERT_EQ(fast->totalIterations, reference->totalIterations);
-        ASSERT_EQ(fast->maxIterations, reference->maxIterations);
     }
 }
 
@@ -339,9 +458,9 @@ TEST(CSim, InitReportsMemoryShortage)
     EXPECT_GT(allowed, 20);
 }
 
-// ---- The flat kernels compute the reference numbers -----------------------------------
+// ---- The flat kernels stay with the reference numbers -----------------------------------
 
-TEST(CSim, EqualiserKernelsMatchTheReference)
+TEST(CSim, EqualiserKernelsStayWithTheReference)
 {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> band(-12.0f, 12.0f);
@@ -349,21 +468,31 @@ TEST(CSim, EqualiserKernelsMatchTheReference)
         for (float rate : { 44100.0f, 96000.0f })
         {
             SCOPED_TRACE(std::to_string(channels) + " channels at " + std::to_string(rate));
-            const Sim fast = Eq(channels, rate), reference = Eq(channels, rate);
             const float b = band(rng), m = band(rng), t = band(rng);
-            SetBands(fast.get(), b, m, t);
-            SetBands(reference.get(), b, m, t);
-            ASSERT_EQ(CSim::Prepare(fast.get()), 0);
-            ASSERT_EQ(CSim::Prepare(reference.get()), 0);
-            ExpectSameAsReference(fast.get(), reference.get(), Signal(channels, 6000, 0.8, 11, true), 256, false);
-            // A value written without CSim::Prepare: still the same numbers.
-            ElementList::FindByName(fast->elements, "C3")->value = 1e-7;
-            ElementList::FindByName(reference->elements, "C3")->value = 1e-7;
-            ExpectSameAsReference(fast.get(), reference.get(), Signal(channels, 600, 0.8, 12), 256, false);
+            auto make = [&] {
+                Sim sim = Eq(channels, rate);
+                SetBands(sim.get(), b, m, t);
+                EXPECT_EQ(CSim::Prepare(sim.get()), 0);
+                return sim;
+            };
+            const Sim fast = make(), reference = make();
+            ExpectStepsNearReference(fast.get(), reference.get(), Signal(channels, 3000, 0.8, 11, true), false);
+            const Sim runFast = make(), runReference = make();
+            ExpectRunNearReference(runFast.get(), runReference.get(), Signal(channels, 6000, 0.8, 11, true), 256,
+                                   false);
+            // A value written without CSim::Prepare: both take the
+            // element-by-element path, so the numbers are the same.
+            ElementList::FindByName(runFast->elements, "C3")->value = 1e-7;
+            ElementList::FindByName(runReference->elements, "C3")->value = 1e-7;
+            std::vector<std::vector<double>> x = Signal(channels, 600, 0.8, 12), y = x;
+            ASSERT_EQ(Process(runFast.get(), x), 0);
+            ASSERT_EQ(Process(runReference.get(), y), 0);
+            for (int32_t c = 0; c < channels; ++c)
+                EXPECT_TRUE(SameBits(x[c].data(), y[c].data(), 600)) << c;
         }
 }
 
-TEST(CSim, AmplifierKernelsMatchTheReference)
+TEST(CSim, AmplifierKernelsStayWithTheReference)
 {
     struct Setting
     {
@@ -378,21 +507,28 @@ TEST(CSim, AmplifierKernelsMatchTheReference)
         { 384000.0f, 1e-9, 0.2, 3 },   { 48000.0f, 1e-9, 30.0, 2 },
     };
     for (const Setting& s : settings)
-    {
-        SCOPED_TRACE(std::to_string(s.rate) + " Hz, Ck1 " + std::to_string(s.ck1) + ", level "
-                     + std::to_string(s.level) + ", " + std::to_string(s.channels) + " channels");
-        const Sim fast = Amp(s.channels, s.rate), reference = Amp(s.channels, s.rate);
-        for (CSim* sim : { fast.get(), reference.get() })
+        for (int32_t predict : { 1, 0 })
         {
-            ElementList::FindByName(sim->elements, "Ck1")->value = s.ck1;
-            ASSERT_EQ(CSim::Prepare(sim), 0);
+            SCOPED_TRACE(std::to_string(s.rate) + " Hz, Ck1 " + std::to_string(s.ck1) + ", level "
+                         + std::to_string(s.level) + ", " + std::to_string(s.channels) + " channels"
+                         + (predict != 0 ? "" : ", from the previous solution"));
+            auto make = [&] {
+                Sim sim = Amp(s.channels, s.rate);
+                ElementList::FindByName(sim->elements, "Ck1")->value = s.ck1;
+                EXPECT_EQ(CSim::Prepare(sim.get()), 0);
+                sim->predictStart = predict;
+                return sim;
+            };
+            const Sim fast = make(), reference = make();
+            ExpectStepsNearReference(fast.get(), reference.get(), Signal(s.channels, 3000, s.level, 3, s.level > 1.0),
+                                     true);
+            const Sim runFast = make(), runReference = make();
+            ExpectRunNearReference(runFast.get(), runReference.get(),
+                                   Signal(s.channels, 5000, s.level, 3, s.level > 1.0), 200, true);
         }
-        ExpectSameAsReference(fast.get(), reference.get(), Signal(s.channels, 5000, s.level, 3, s.level > 1.0), 200,
-                              true);
-    }
 }
 
-TEST(CSim, OtherCircuitsMatchTheReference)
+TEST(CSim, OtherCircuitsStayWithTheReference)
 {
     // Inductors, current sources, a tube in a circuit with an op-amp whose
     // reference input is a second source at -0 V: the interpreting kernels
@@ -414,18 +550,25 @@ TEST(CSim, OtherCircuitsMatchTheReference)
     };
     for (int32_t channels : { 1, 2 })
     {
-        const Sim fast = MakeSim(linear, 10, 6, channels), reference = MakeSim(linear, 10, 6, channels);
-        ASSERT_EQ(fast->nonlinear, 0);
-        ExpectSameAsReference(fast.get(), reference.get(), Signal(channels, 3000, 1.0, 9, true), 128, false);
-        const Sim f2 = MakeSim(nonlinear, 12, 7, channels), r2 = MakeSim(nonlinear, 12, 7, channels);
-        ASSERT_EQ(f2->nonlinear, 1);
-        ExpectSameAsReference(f2.get(), r2.get(), Signal(channels, 3000, 4.0, 9, true), 128, true);
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        auto both = [&](const NetlistEntry* netlist, int32_t count, int32_t output, bool newton, double level) {
+            const Sim fast = MakeSim(netlist, count, output, channels), reference = MakeSim(netlist, count, output, channels);
+            ASSERT_EQ(fast->nonlinear, newton ? 1 : 0);
+            ExpectStepsNearReference(fast.get(), reference.get(), Signal(channels, 3000, level, 9, true), newton);
+            const Sim runFast = MakeSim(netlist, count, output, channels);
+            const Sim runReference = MakeSim(netlist, count, output, channels);
+            ExpectRunNearReference(runFast.get(), runReference.get(), Signal(channels, 3000, level, 9, true), 128,
+                                   newton);
+        };
+        both(linear, 10, 6, false, 1.0);
+        both(nonlinear, 12, 7, true, 4.0);
     }
 }
 
 TEST(CSim, NewtonFullAgreesWithTheStoredConstantPart)
 {
     const Sim a = Amp(), b = Amp();
+    a->useFast = 0; // both element by element, from the previous solution
     b->precomputed = 0;
     ASSERT_EQ(CSim::Prepare(b.get()), 0);
     std::vector<std::vector<double>> x = Signal(1, 2000, 0.5, 4), y = x;
@@ -472,10 +615,16 @@ TEST(CSim, FailedSamplesAndTheLaterSamplesOfTheirCall)
     EXPECT_EQ(whole->fails, 390 + 400);
     EXPECT_EQ(whole->maxIterations, 1); // only the silent samples before the step count
     EXPECT_EQ(whole->totalIterations, 10);
-    // The kernels agree with the element-by-element path on all of it.
+    // Started from the previous solution, the kernels fail and count the same
+    // samples as the element-by-element path, with the same numbers to
+    // rounding.
     const Sim fast = Amp(2), reference = Amp(2);
     fast->iterationLimit = reference->iterationLimit = 1;
-    ExpectSameAsReference(fast.get(), reference.get(), signal, 400, true);
+    fast->predictStart = 0;
+    ExpectRunNearReference(fast.get(), reference.get(), signal, 400, true);
+    EXPECT_EQ(fast->fails, reference->fails);
+    EXPECT_EQ(fast->totalIterations, reference->totalIterations);
+    EXPECT_EQ(fast->maxIterations, reference->maxIterations);
 }
 
 TEST(CSim, CountSolveAndLogStats)
@@ -558,14 +707,15 @@ TEST(CSim, SingularSampleEndsTheCall)
             }
         }
         for (int32_t c = 0; c < 2; ++c)
-        {
-            EXPECT_TRUE(SameBits(fast->state[c], reference->state[c], fast->vectorSize)) << c;
-            EXPECT_TRUE(SameBits(fast->previousState[c], reference->previousState[c], fast->vectorSize)) << c;
-        }
+            for (int32_t i = 0; i < fast->vectorSize; ++i)
+            {
+                EXPECT_NEAR(fast->state[c][i], reference->state[c][i], 1e-12) << c << ": " << i;
+                EXPECT_NEAR(fast->previousState[c][i], reference->previousState[c][i], 1e-12) << c << ": " << i;
+            }
         EXPECT_EQ(fast->solves, reference->solves);
         EXPECT_EQ(fast->solves, 1 + (failing == 0 ? 5 : 12 + 5));
         // The interrupted iteration stays in the state: the estimate on the flat part.
-        EXPECT_EQ(V(fast.get(), 2, failing), 2.0);
+        EXPECT_NEAR(V(fast.get(), 2, failing), 2.0, 1e-12);
         if (failing == 0) // the later channel is where it was
             EXPECT_EQ(V(fast.get(), 2, 1), 0.0);
     }

@@ -2,15 +2,23 @@
 
 #include "tests/support/LogCapture.h"
 
+#include "engine/base/Alloc.h"
+#include "engine/circuit/CSim.h"
 #include "engine/dsp/GainRamp.h"
+#include "engine/numerics/BreakpointTable.h"
 #include "engine/tubepre/KaTubePreC.h"
+#include "engine/tubepre/Netlists.h"
+#include "engine/tubepre/PreampCurves.h"
 #include "engine/tubepre/TubePreFx.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -370,4 +378,549 @@ TEST(TubePreFxTest, DestructionLogsTheSolverStatistics)
     ASSERT_EQ(tubeLines.size(), 6u);
     EXPECT_EQ(tubeLines[0], "TubePreFx EQ stats:");
     EXPECT_EQ(tubeLines[3], "TubePreFx Amp stats:");
+}
+
+// ---- The chain against its parts ----------------------------------------------
+// The effect's processing rebuilt from what it is made of: the two circuits
+// run on their own on the element-by-element path, the gains, fades and
+// circuit cross-fades from ramps started as the effect starts them, the steps
+// of the steady and interpolation paths written out. The golden signals were
+// rendered by the effect itself; these checks hold it to its parts instead.
+
+namespace
+{
+struct CircuitDelete
+{
+    void operator()(CSim* sim) const { CSim::Delete(sim); }
+};
+using Circuit = std::unique_ptr<CSim, CircuitDelete>;
+
+Circuit NewCircuit(const NetlistEntry* netlist, int32_t count, int32_t outputNode)
+{
+    CSim* sim = CSim::Create(1, 48000.0f);
+    ElementList* list = ElementList::New();
+    ElementList::FromNetlist(list, netlist, count);
+    EXPECT_EQ(CSim::Init(sim, list, outputNode), 0);
+    sim->useFast = 0;
+    return Circuit(sim);
+}
+
+Circuit EqCircuit(float bass, float mid, float treble)
+{
+    Circuit eq = NewCircuit(EqNetlist, EqNetlistCount, EqOutputNode);
+    auto pot = [&](const char* a, const char* b, const BreakpointTable* taper, float x, float total) {
+        const float first = BreakpointTable::Lookup(taper, x);
+        ElementList::FindByName(eq->elements, a)->value = first;
+        ElementList::FindByName(eq->elements, b)->value = total - first;
+    };
+    pot("P4a", "P4b", &BassTaper, bass, 100000.0f);
+    pot("P5a", "P5b", &MidTaper, mid, 100000.0f);
+    pot("P7a", "P7b", &TrebleTaper, treble, 500000.0f);
+    EXPECT_EQ(CSim::Prepare(eq.get()), 0);
+    return eq;
+}
+
+Circuit AmpCircuit(bool fat)
+{
+    Circuit amp = NewCircuit(AmpNetlist, AmpNetlistCount, AmpOutputNode);
+    ElementList::FindByName(amp->elements, "Ck1")->value = fat ? 2.2e-5 : 1e-9;
+    EXPECT_EQ(CSim::Prepare(amp.get()), 0);
+    return amp;
+}
+
+GainRampF RampF(float from, float to)
+{
+    GainRampF r;
+    GainRampF::Init(&r, 1);
+    r.length = 256;
+    GainRampF::SetGain(&r, from);
+    GainRampF::RampTo(&r, to, true);
+    return r;
+}
+
+GainRampD RampD(double from, double to)
+{
+    GainRampD r {};
+    r.channels = 1;
+    r.length = 256;
+    GainRampD::SetGain(&r, from);
+    GainRampD::RampTo(&r, to, true);
+    return r;
+}
+
+float Step(GainRampF& r, float x)
+{
+    float* p[1] = { &x };
+    GainRampF::Process(&r, p, p, 1);
+    return x;
+}
+
+double Step(GainRampD& r, double x)
+{
+    double* p[1] = { &x };
+    GainRampD::Process(&r, p, p, 1);
+    return x;
+}
+
+// The gain law: drive in dB over the drive range, the compensation curve of
+// the fat switch's position.
+float DriveGainOf(float drive)
+{
+    const float x = drive / 10.0f * 40.0f - 40.0f;
+    return (float) std::pow(10.0, (double) x / 20.0);
+}
+
+float OutputGainOf(float drive, bool fat, float outDb)
+{
+    const float x = drive / 10.0f * 40.0f - 40.0f;
+    const float y = BreakpointTable::Lookup(fat ? &DriveCompFatOn : &DriveCompFatOff, x) + x;
+    return (float) std::pow(10.0, (double) (outDb - y) / 20.0);
+}
+
+// One circuit of the chain, cross-fading into a changed copy of itself: the
+// copy takes over the running circuit's state, then 256 samples of
+// running x (1 -> 0) + copy x (0 -> 1), then the copy runs alone.
+struct Stage
+{
+    explicit Stage(Circuit c) : active(std::move(c)) {}
+
+    double Run(double x)
+    {
+        double y = Solve(active.get(), x);
+        if (next == nullptr)
+            return y;
+        y = Step(fadeOut, y) + Step(fadeIn, Solve(next.get(), x));
+        if (--remaining == 0)
+            active = std::move(next);
+        return y;
+    }
+    void CrossFadeTo(Circuit changed)
+    {
+        for (int32_t i = 0; i < active->vectorSize; ++i)
+        {
+            changed->state[0][i] = active->state[0][i];
+            changed->previousState[0][i] = active->state[0][i];
+        }
+        next = std::move(changed);
+        fadeOut = RampD(1.0, 0.0);
+        fadeIn = RampD(0.0, 1.0);
+        remaining = 256;
+    }
+    static double Solve(CSim* sim, double x)
+    {
+        double* io[1] = { &x };
+        const int32_t status =
+            sim->nonlinear != 0 ? CSim::ProcessNewton(sim, io, io, 1) : CSim::ProcessLinear(sim, io, io, 1);
+        EXPECT_EQ(status, 0);
+        return x;
+    }
+
+    Circuit active, next;
+    GainRampD fadeOut {}, fadeIn {};
+    int32_t remaining = 0;
+};
+
+// The effect at its defaults, one channel, written out from its parts.
+struct Chain
+{
+    // Samples of the steady path, or of an interpolation when interp.
+    float Sample(float x, bool interp)
+    {
+        if (!interp)
+        {
+            if (!enabled)
+                return Clean(x);
+            const float xd = Step(drive, x);
+            double d = xd;
+            if (eqOn)
+                d = eq.Run(d);
+            if (ampFails)
+                return Clean(xd); // the chain ends: the work buffer holds the drive-scaled input
+            d = amp.Run(d);
+            return Clean(Step(output, (float) d));
+        }
+        float w = x;
+        if (wetFadingIn)
+            w = Step(wet, w);
+        w = Step(drive, w);
+        double d = w;
+        const double bypassed = Step(eqBypass, d);
+        if (eqFadingIn)
+            d = Step(eqWet, d);
+        d = eq.Run(d);
+        if (!eqFadingIn)
+            d = Step(eqWet, d);
+        d = d + bypassed;
+        if (!ampFails)
+            w = Step(output, (float) amp.Run(d));
+        if (!wetFadingIn)
+            w = Step(wet, w);
+        return Clean(Step(dry, x) + w);
+    }
+    static float Clean(float v) { return std::fabs(v) < 1e-10f ? 0.0f : v; }
+
+    void EqFade(bool on)
+    {
+        eqFadingIn = on;
+        eqWet = on ? RampD(0.0, 1.0) : RampD(1.0, 0.0);
+        eqBypass = on ? RampD(1.0, 0.0) : RampD(0.0, 1.0);
+    }
+    void EnableFade(bool on)
+    {
+        wetFadingIn = on;
+        wet = on ? RampF(0.0f, 1.0f) : RampF(1.0f, 0.0f);
+        dry = on ? RampF(1.0f, 0.0f) : RampF(0.0f, 1.0f);
+    }
+
+    Stage eq { EqCircuit(0.0f, 0.0f, 0.0f) };
+    Stage amp { AmpCircuit(false) };
+    GainRampF drive = RampF(DriveGainOf(5.0f), DriveGainOf(5.0f));
+    GainRampF output = RampF(OutputGainOf(5.0f, false, 0.0f), OutputGainOf(5.0f, false, 0.0f));
+    GainRampF wet = RampF(1.0f, 1.0f), dry = RampF(0.0f, 0.0f);
+    GainRampD eqWet = RampD(1.0, 1.0), eqBypass = RampD(0.0, 0.0);
+    bool enabled = true, eqOn = true, wetFadingIn = true, eqFadingIn = true, ampFails = false;
+};
+
+// The effect's output follows the chain's, sample by sample, over [from, to).
+// The effect's circuits run on their flat kernels, whose doubles agree with
+// the element-by-element ones to about 1e-12 of the signal; the conversion to
+// float and the output gain may round such a pair a float step or two apart,
+// and near a zero crossing the difference is measured against 1e-3 (the
+// signals here are 0.1 to 1 in size).
+void ExpectChain(const std::vector<float>& out, const std::vector<float>& in, Chain& chain, size_t from, size_t to,
+                 bool interp)
+{
+    for (size_t i = from; i < to; ++i)
+    {
+        const float expected = chain.Sample(in[i], interp);
+        const double bound = 2.5e-7 * std::max(std::fabs((double) expected), 1e-3);
+        ASSERT_LE(std::fabs((double) out[i] - (double) expected), bound)
+            << "sample " << i << ": " << out[i] << " / " << expected;
+    }
+}
+
+void ProcessBlocks(Effect& e, std::vector<std::vector<float>>& buf, size_t from, size_t to, size_t block)
+{
+    for (size_t pos = from; pos < to; pos += block)
+        e.Process(buf, pos, std::min(block, to - pos));
+}
+} // namespace
+
+// Switching the EQ off while running: for 256 samples the EQ circuit's output
+// fades out after the circuit while the drive-scaled input fades in beside
+// it; then the amplifier alone. Switching on again: the EQ circuit starts from
+// rest, its input fades in while the bypass fades out.
+TEST(TubePreFxTest, EqEnableCrossFadeSampleBySample)
+{
+    Effect e(1);
+    Chain chain;
+    const std::vector<std::vector<float>> input = Guitar(1, 3072);
+    std::vector<std::vector<float>> out = input;
+    ProcessBlocks(e, out, 0, 512, 512);
+    ExpectChain(out[0], input[0], chain, 0, 512, false);
+
+    e.Rec(6).SetValue(0.0f);
+    ProcessBlocks(e, out, 512, 1536, 128);
+    chain.EqFade(false);
+    ExpectChain(out[0], input[0], chain, 512, 768, true);
+    EXPECT_FALSE(e.Fx()->eqOn);
+    chain.eqOn = false;
+    ASSERT_EQ(CSim::Prepare(chain.eq.active.get()), 0);
+    ExpectChain(out[0], input[0], chain, 768, 1536, false);
+
+    e.Rec(6).SetValue(1.0f);
+    ProcessBlocks(e, out, 1536, 3072, 128);
+    chain.EqFade(true);
+    ExpectChain(out[0], input[0], chain, 1536, 1792, true);
+    EXPECT_TRUE(e.Fx()->eqOn);
+    chain.eqOn = true;
+    ExpectChain(out[0], input[0], chain, 1792, 3072, false);
+}
+
+// A band change while running cross-fades the EQ circuit into one with the
+// new pot values; a second change during that fade starts it over from the
+// still running circuit.
+TEST(TubePreFxTest, BandChangesWhileRunningCrossFadeTheEq)
+{
+    Effect e(1);
+    Chain chain;
+    const std::vector<std::vector<float>> input = Guitar(1, 2048);
+    std::vector<std::vector<float>> out = input;
+    ProcessBlocks(e, out, 0, 512, 256);
+    ExpectChain(out[0], input[0], chain, 0, 512, false);
+
+    e.Rec(3).SetValue(-12.0f);
+    ProcessBlocks(e, out, 512, 640, 128);
+    chain.eq.CrossFadeTo(EqCircuit(-12.0f, 0.0f, 0.0f));
+    ExpectChain(out[0], input[0], chain, 512, 640, false);
+
+    e.Rec(4).SetValue(6.0f);
+    ProcessBlocks(e, out, 640, 2048, 128);
+    chain.eq.CrossFadeTo(EqCircuit(-12.0f, 6.0f, 0.0f));
+    ExpectChain(out[0], input[0], chain, 640, 2048, false);
+
+    const ElementList* list = e.Fx()->eqPair->active->elements;
+    EXPECT_EQ(ElementList::FindByName(list, "P4a")->value, 90000.0);
+    EXPECT_EQ(ElementList::FindByName(list, "P5a")->value, (double) BreakpointTable::Lookup(&MidTaper, 6.0f));
+    EXPECT_EQ(e.Fx()->eqPair->remaining, 0u);
+}
+
+// Band changes made while the EQ circuit does not run wait: the output stays
+// that of the chain without it and the circuit keeps its values, until the
+// next interpolation runs the EQ circuit (switching the EQ on, or the effect)
+// and cross-fades it into the new values.
+TEST(TubePreFxTest, BandChangesWaitWhileTheEqDoesNotRun)
+{
+    for (int32_t switchRecord : { 6, 0 }) // EQ Enable, Enable
+    {
+        SCOPED_TRACE(switchRecord == 6 ? "EQ off" : "effect off");
+        Effect e(1);
+        Chain chain;
+        e.Rec(switchRecord).SetValue(0.0f); // before the first block: at once
+        if (switchRecord == 6)
+        {
+            chain.eqOn = false;
+            chain.eqWet = RampD(0.0, 0.0);
+            chain.eqBypass = RampD(1.0, 1.0);
+            chain.eqFadingIn = false;
+        }
+        else
+        {
+            chain.enabled = false;
+            chain.wet = RampF(0.0f, 0.0f);
+            chain.dry = RampF(1.0f, 1.0f);
+            chain.wetFadingIn = false;
+        }
+        const std::vector<std::vector<float>> input = Guitar(1, 2048);
+        std::vector<std::vector<float>> out = input;
+        ProcessBlocks(e, out, 0, 512, 256);
+        e.Rec(5).SetValue(9.0f);
+        ProcessBlocks(e, out, 512, 1024, 128);
+        ExpectChain(out[0], input[0], chain, 0, 1024, false);
+        EXPECT_TRUE(e.Fx()->eqDirty);
+        EXPECT_EQ(ElementList::FindByName(e.Fx()->eqPair->active->elements, "P7a")->value, 250000.0);
+
+        e.Rec(switchRecord).SetValue(1.0f);
+        ProcessBlocks(e, out, 1024, 2048, 128);
+        if (switchRecord == 6)
+            chain.EqFade(true);
+        else
+            chain.EnableFade(true);
+        chain.eq.CrossFadeTo(EqCircuit(0.0f, 0.0f, 9.0f));
+        ExpectChain(out[0], input[0], chain, 1024, 1280, true);
+        chain.eqOn = chain.enabled = true;
+        ExpectChain(out[0], input[0], chain, 1280, 2048, false);
+        EXPECT_FALSE(e.Fx()->eqDirty);
+        EXPECT_EQ(ElementList::FindByName(e.Fx()->eqPair->active->elements, "P7a")->value,
+                  (double) BreakpointTable::Lookup(&TrebleTaper, 9.0f));
+    }
+}
+
+// The fat switch: "Ck1" is 1 nF off and 22 uF on, in both circuits of the
+// amplifier pair once a switch is complete; each switch cross-fades the
+// amplifier circuit over 256 samples while the output gain ramps to the other
+// compensation curve.
+TEST(TubePreFxTest, FatSwitchSetsCk1AndCrossFadesTheAmplifier)
+{
+    Effect e(1);
+    auto ck1 = [&](const CSim* sim) { return ElementList::FindByName(sim->elements, "Ck1")->value; };
+    EXPECT_EQ(ck1(e.Fx()->ampPair->active), 1e-9);
+    EXPECT_EQ(ck1(e.Fx()->ampPair->standby), 1e-9);
+
+    Chain chain;
+    const std::vector<std::vector<float>> input = Guitar(1, 3072);
+    std::vector<std::vector<float>> out = input;
+    ProcessBlocks(e, out, 0, 512, 512);
+    ExpectChain(out[0], input[0], chain, 0, 512, false);
+
+    for (bool fat : { true, false })
+    {
+        SCOPED_TRACE(fat ? "on" : "off");
+        const size_t at = fat ? 512 : 1792;
+        e.Rec(7).SetValue(fat ? 1.0f : 0.0f);
+        ProcessBlocks(e, out, at, at + 1280, 128);
+        chain.amp.CrossFadeTo(AmpCircuit(fat));
+        GainRampF::RampTo(&chain.output, OutputGainOf(5.0f, fat, 0.0f), true);
+        ExpectChain(out[0], input[0], chain, at, at + 1280, false);
+        const double expected = fat ? 2.2e-5 : 1e-9;
+        EXPECT_EQ(ck1(e.Fx()->ampPair->active), expected);
+        EXPECT_EQ(ck1(e.Fx()->ampPair->standby), expected);
+        EXPECT_EQ(e.Fx()->outputGain->gain, OutputGainOf(5.0f, fat, 0.0f));
+    }
+}
+
+// A solve that fails (a singular amplifier matrix, forced here) ends the chain
+// for its sub-block: the steady path puts out the drive-scaled input, the
+// interpolation path mixes that with the dry signal as usual; the status is
+// logged and kept.
+TEST(TubePreFxTest, FailedSolveLeavesTheDriveScaledInput)
+{
+    LogCapture capture(2, kaDecorTag);
+    Effect e(1);
+    Chain chain;
+    const std::vector<std::vector<float>> input = Guitar(1, 1536);
+    std::vector<std::vector<float>> out = input;
+    ProcessBlocks(e, out, 0, 512, 256);
+    ExpectChain(out[0], input[0], chain, 0, 512, false);
+
+    // Both amplifier circuits lose their output node's row: every solve of
+    // the element-by-element path meets a singular matrix.
+    for (CSim* sim : { e.Fx()->ampPair->simA, e.Fx()->ampPair->simB })
+    {
+        sim->useFast = 0;
+        const int32_t row = CSim::FindNode(sim, AmpOutputNode)->unknownIndex;
+        for (int32_t c = 0; c < sim->unknowns; ++c)
+            sim->constantMatrix[row][c] = 0.0;
+    }
+    chain.ampFails = true;
+    ProcessBlocks(e, out, 512, 1024, 256);
+    ExpectChain(out[0], input[0], chain, 512, 1024, false);
+    EXPECT_EQ(e.Fx()->lastStatus, csimSingular);
+
+    e.Rec(0).SetValue(0.0f);
+    ProcessBlocks(e, out, 1024, 1536, 128);
+    chain.EnableFade(false);
+    ExpectChain(out[0], input[0], chain, 1024, 1280, true);
+    chain.enabled = false;
+    ExpectChain(out[0], input[0], chain, 1280, 1536, false);
+
+    const auto lines = capture.Lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "TubePreFx TubePreProcess status -8\n");
+}
+
+// ---- Hard-driven input ---------------------------------------------------------
+
+namespace
+{
+// Gaussian noise at rms (Box-Muller over a 32-bit linear congruential
+// generator), the same on every platform.
+std::vector<float> GaussianNoise(size_t n, double rms, uint32_t seed)
+{
+    std::vector<float> x(n);
+    auto uniform = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return ((double) (seed >> 8) + 0.5) / 16777216.0;
+    };
+    for (size_t i = 0; i < n; i += 2)
+    {
+        const double r = std::sqrt(-2.0 * std::log(uniform())), a = 2.0 * M_PI * uniform();
+        x[i] = (float) (rms * r * std::cos(a));
+        if (i + 1 < n)
+            x[i + 1] = (float) (rms * r * std::sin(a));
+    }
+    return x;
+}
+
+// Error power against signal power in dB; identical outputs give -inf.
+double Db(double error, double power)
+{
+    return power > 0.0 ? 10.0 * std::log10(error / power) : 0.0;
+}
+} // namespace
+
+// Noise driven hard into the amplifier: every sample's Newton run must end in
+// the convergence test within the iteration limit, so the output stays with
+// the element-by-element path run with a far larger limit (the same circuits
+// solved to convergence).
+TEST(TubePreFxTest, HardDrivenNoiseConverges)
+{
+    struct Case
+    {
+        double levelDb;
+        float treble;
+    };
+    const Case cases[] = { { -6.0, 12.0f }, { 0.0, 12.0f }, { 0.0, 0.0f } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.levelDb) + " dBFS, treble " + std::to_string(c.treble));
+        const std::vector<float> noise = GaussianNoise(24000, std::pow(10.0, c.levelDb / 20.0), 0x2545F491u);
+        Effect e(1), reference(1);
+        for (Effect* fx : { &e, &reference })
+        {
+            fx->Rec(1).SetValue(10.0f);
+            fx->Rec(5).SetValue(c.treble);
+        }
+        for (CSimPair* pair : { reference.Fx()->eqPair, reference.Fx()->ampPair })
+            for (CSim* sim : { pair->simA, pair->simB })
+            {
+                sim->useFast = 0;
+                sim->iterationLimit = 1000;
+            }
+        // One sample per call, so that the statistics tell which samples ended
+        // at the limit.
+        std::vector<std::vector<float>> out(1, noise), ref(1, noise);
+        std::vector<char> atLimit(noise.size(), 0);
+        int32_t limited = 0;
+        for (size_t i = 0; i < noise.size(); ++i)
+        {
+            const int32_t fails = e.Fx()->ampPair->active->fails;
+            e.Process(out, i, 1);
+            atLimit[i] = e.Fx()->ampPair->active->fails != fails ? 1 : 0;
+            limited += atLimit[i];
+            reference.Process(ref, i, 1);
+        }
+        EXPECT_EQ(reference.Fx()->ampPair->active->fails, 0) << "the reference converges everywhere";
+        double error[2] = {}, power[2] = {};
+        for (size_t i = 0; i < noise.size(); ++i)
+        {
+            const double d = (double) out[0][i] - (double) ref[0][i];
+            error[(int) atLimit[i]] += d * d;
+            power[(int) atLimit[i]] += (double) ref[0][i] * ref[0][i];
+        }
+        const double overall = Db(error[0] + error[1], power[0] + power[1]);
+        char split[96] = "";
+        if (limited > 0)
+            std::snprintf(split, sizeof split, " (converged %.1f dB, at the limit %.1f dB)", Db(error[0], power[0]),
+                          Db(error[1], power[1]));
+        std::printf("hard noise %+.0f dBFS, Drive 10, Treble %+.0f: %d of %zu samples at the limit; error %.1f dB%s\n",
+                    c.levelDb, (double) c.treble, (int) limited, noise.size(), overall, split);
+        EXPECT_LT(overall, -100.0);
+        EXPECT_LE(limited, 0);
+    }
+}
+
+// Everything the audio path needs is allocated with the effect: processing,
+// every switch and cross-fade, hard-driven noise and the recovery from a
+// non-finite input allocate and free nothing.
+TEST(TubePreFxTest, ProcessingAllocatesNothing)
+{
+    static int64_t calls = 0;
+    Effect e(2);
+    std::vector<std::vector<float>> buf = Guitar(2, 512);
+    auto process = [&] {
+        KaMallocHook = [](size_t size) -> void* {
+            ++calls;
+            return std::malloc(size);
+        };
+        KaFreeHook = [](void* block) {
+            ++calls;
+            std::free(block);
+        };
+        for (size_t pos = 0; pos < 512; pos += 128)
+            e.Process(buf, pos, 128);
+        KaMallocHook = nullptr;
+        KaFreeHook = nullptr;
+    };
+    struct Change
+    {
+        int32_t record;
+        float value;
+    };
+    const Change changes[] = { { 3, -12.0f }, { 7, 1.0f }, { 6, 0.0f }, { 6, 1.0f }, { 0, 0.0f },
+                               { 0, 1.0f },   { 1, 10.0f }, { 5, 12.0f }, { 7, 0.0f } };
+    process();
+    for (const Change& c : changes)
+    {
+        e.Rec(c.record).SetValue(c.value);
+        process();
+        process();
+    }
+    const std::vector<float> noise = GaussianNoise(512, 1.0, 7u);
+    for (size_t c = 0; c < 2; ++c)
+        buf[c] = noise;
+    buf[1][300] = std::numeric_limits<float>::quiet_NaN();
+    process();
+    process();
+    EXPECT_EQ(calls, 0);
 }
