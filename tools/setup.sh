@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs every system package the build and the tests need, then configures
-# and builds the project in build/ (Release). Safe to run again: packages that
-# are already installed are not touched and the build is incremental.
+# Installs every system package the builds and the tests need (the Linux
+# ones and those of the Windows builds, tools/windows/packages.sh), then
+# configures and builds the project in build/ (Release) and the Windows
+# deliverables in build-windows/ (tools/windows/build.sh). Safe to run again:
+# packages that are already installed are not touched and the builds are
+# incremental.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+jobs=$(nproc)
+((jobs > 8)) && jobs=8
 
 packages=(
     # compilers and build tools
@@ -22,19 +27,10 @@ packages=(
     fonts-dejavu-core
 )
 
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if ((${#missing[@]} > 0)); then
-    sudo=()
-    if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
-    echo "setup: installing ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${packages[@]}" >/dev/null
-fi
+source "$root/tools/packages.sh"
+source "$root/tools/windows/packages.sh"
+ensure_packages "${packages[@]}" "${windows_packages[@]}"
 
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" --parallel "$(nproc)"
+cmake --build "$root/build" --parallel "$jobs"
+"$root/tools/windows/build.sh"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Release build's CTest suite, the
-# engine's tests again under AddressSanitizer + UndefinedBehaviorSanitizer and
-# under ThreadSanitizer, and a bounded run of every fuzz target.
+# Windows builds' suites under Wine (both architectures), the engine's tests
+# again under AddressSanitizer + UndefinedBehaviorSanitizer and under
+# ThreadSanitizer, and a bounded run of every fuzz target.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
+((jobs > 8)) && jobs=8
 
 # Runs a command with a virtual X display of its own (the editor tests open
 # windows).
@@ -14,6 +16,13 @@ with_display() {
 
 "$root/tools/setup.sh"
 with_display ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+
+# The Windows libraries and the test programs of both architectures, run
+# under Wine.
+"$root/tools/windows/build.sh" --tests
+for arch in x86_64 i686; do
+    ctest --test-dir "$root/build-windows/$arch" --output-on-failure -j "$jobs"
+done
 
 # Everything that builds without JUCE, once per sanitizer set.
 for cfg in "asan:address,undefined" "tsan:thread"; do

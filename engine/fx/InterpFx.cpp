@@ -2,7 +2,7 @@
 
 #include "engine/base/KaLog.h"
 
-static_assert(sizeof(InterpFx::Command) == 8, "command queue entries are 8 bytes");
+static_assert(sizeof(InterpFx::CommandEntry) == 8, "command queue entries are 8 bytes");
 
 InterpFx::InterpFx(const char* effectName, float rate, int32_t inputs, int32_t outputs)
     : Fx(effectName, rate, inputs, outputs),
@@ -12,7 +12,7 @@ InterpFx::InterpFx(const char* effectName, float rate, int32_t inputs, int32_t o
       beginPending(false),
       samplesProcessed(0)
 {
-    ArrayList::Init(&commands, sizeof(Command), 4, true);
+    ArrayList::Init(&commands, sizeof(CommandEntry), 4, true);
 }
 
 InterpFx::~InterpFx()
@@ -28,7 +28,10 @@ void InterpFx::QueueOrRun(Command command)
 {
     if (Animating())
     {
-        if (ArrayList::Push(&commands, &command))
+        CommandEntry entry;
+        entry.bits = 0;
+        entry.command = command;
+        if (ArrayList::Push(&commands, &entry))
             return;
         // No memory for the queue: the change still happens, just without
         // waiting for the stretch before it.
@@ -94,9 +97,9 @@ void InterpFx::DoProcess(const float** in, float** out, uint64_t n)
         }
         else if (commands.count > 0)
         {
-            Command command;
-            ArrayList::Pop(&commands, &command);
-            command(this);
+            CommandEntry entry;
+            ArrayList::Pop(&commands, &entry);
+            entry.command(this);
         }
         else
         {
@@ -115,9 +118,9 @@ void InterpFx::Reset()
         queueCommands = false;
         EndInterp();
         interpLeft = 0;
-        Command command;
-        while (ArrayList::Pop(&commands, &command))
-            command(this);
+        CommandEntry entry;
+        while (ArrayList::Pop(&commands, &entry))
+            entry.command(this);
         queueCommands = savedQueue;
     }
     samplesProcessed = 0;

@@ -12,6 +12,13 @@ class InterpFx : public Fx
 public:
     /** A deferred command: a function taking the effect. */
     using Command = void (*)(InterpFx* fx);
+    /** One entry of the command queue: a command in 8 bytes whatever the
+        size of a function pointer (4 bytes in 32-bit builds). */
+    union CommandEntry
+    {
+        Command command;
+        uint64_t bits;
+    };
 
     InterpFx(const char* name, float sampleRate, int32_t numIn, int32_t numOut);
     ~InterpFx() override;
@@ -49,6 +56,6 @@ public:
     uint64_t interpLength;     // length of one interpolation in samples
     float invInterpLength;     // 1 / interpLength
     bool beginPending;         // BeginInterp is still to be called
-    ArrayList commands;        // deferred commands, 8-byte entries
+    ArrayList commands;        // deferred commands, CommandEntry (8-byte) entries
     uint64_t samplesProcessed; // samples processed since the last Reset
 };

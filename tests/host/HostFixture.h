@@ -18,16 +18,24 @@ inline juce::String vst3Bundle()
     return juce::File(ORVESSA_VST3_MODULE).getParentDirectory().getParentDirectory().getParentDirectory()
         .getFullPathName();
 }
-/** The VST3 bundle's module (Contents/x86_64-linux/Orvessa.so). */
+/** The VST3 bundle's module (Contents/x86_64-linux/Orvessa.so, on Windows
+    Contents/x86_64-win/Orvessa.vst3 or Contents/x86-win/Orvessa.vst3). */
 inline juce::String vst3Module() { return ORVESSA_VST3_MODULE; }
-/** The VST2 library (Orvessa.so). */
+/** The VST2 library (Orvessa.so, on Windows Orvessa.dll). */
 inline juce::String vst2Library() { return ORVESSA_VST2_LIBRARY; }
 
 enum class Format { vst3, vst2 };
 
+/** What a host is handed to load the plug-in: the VST3 bundle folder, which
+    JUCE's Linux host opens at the module of its machine, or on Windows the
+    module itself, which JUCE's Windows host loads as a file. */
 inline juce::String pathOf(Format f)
 {
+#if defined(_WIN32)
+    return f == Format::vst3 ? vst3Module() : vst2Library();
+#else
     return f == Format::vst3 ? vst3Bundle() : vst2Library();
+#endif
 }
 
 inline const char* nameOf(Format f)

@@ -6,8 +6,6 @@
 
 #include "pluginterfaces/vst2.x/aeffectx.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 
 namespace
@@ -32,7 +30,16 @@ static_assert(effGetPlugCategory == opGetPlugCategory && effSetBypass == opSetBy
                   && effCanDo == opCanDo && effGetTailSize == opGetTailSize && effGetVstVersion == opGetVstVersion,
               "the VST2 headers carry the interface's opcode numbers");
 
-using EntryProc = AEffect* (*) (audioMasterCallback);
+using EntryProc = AEffect*(VSTCALLBACK*) (audioMasterCallback);
+
+// The entry point is exported a second time as "main" by the Linux library
+// (JUCE's Linux wrapper) and by the 32-bit Windows one, not by the 64-bit
+// Windows one.
+#if defined(_WIN64)
+constexpr bool exportsMain = false;
+#else
+constexpr bool exportsMain = true;
+#endif
 
 t_fstPtrInt VSTCALLBACK hostCallback(AEffect*, int opcode, int, t_fstPtrInt, void*, float)
 {
@@ -50,19 +57,13 @@ class Vst2Library
 public:
     Vst2Library()
     {
-        handle = dlopen(host::vst2Library().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (handle != nullptr)
+        if (library.open(host::vst2Library()))
         {
-            pluginMain = reinterpret_cast<EntryProc>(dlsym(handle, "VSTPluginMain"));
-            main = reinterpret_cast<EntryProc>(dlsym(handle, "main"));
+            pluginMain = reinterpret_cast<EntryProc>(library.getFunction("VSTPluginMain"));
+            main = reinterpret_cast<EntryProc>(library.getFunction("main"));
         }
     }
-    ~Vst2Library()
-    {
-        if (handle != nullptr)
-            dlclose(handle);
-    }
-    void* handle = nullptr;
+    juce::DynamicLibrary library;
     EntryProc pluginMain = nullptr;
     EntryProc main = nullptr;
 };
@@ -95,7 +96,7 @@ protected:
 
 TEST_F(Vst2Identity, RecordFromTheEntryPoint)
 {
-    ASSERT_NE(library.pluginMain, nullptr) << dlerror();
+    ASSERT_NE(library.pluginMain, nullptr) << "cannot load " << host::vst2Library();
     AEffect* e = library.pluginMain(hostCallback);
     ASSERT_NE(e, nullptr);
     expectIdentity(e);
@@ -112,6 +113,12 @@ TEST_F(Vst2Identity, RecordFromTheEntryPoint)
 
 TEST_F(Vst2Identity, MainGivesTheSameAsVSTPluginMain)
 {
+    ASSERT_NE(library.pluginMain, nullptr);
+    if (!exportsMain)
+    {
+        EXPECT_EQ(library.main, nullptr);
+        return;
+    }
     ASSERT_NE(library.main, nullptr);
     AEffect* e = library.main(hostCallback);
     ASSERT_NE(e, nullptr);

@@ -6,16 +6,24 @@
 
 #include "pluginterfaces/base/ipluginbase.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 
 using namespace Steinberg;
 
 namespace
 {
-using GetFactoryProc = IPluginFactory* (*) ();
+using GetFactoryProc = IPluginFactory*(PLUGIN_API*) ();
+// Linux modules export ModuleEntry (taking the library's handle) and
+// ModuleExit; Windows modules export InitDll and ExitDll instead.
+#if defined(_WIN32)
+using ModuleEntryProc = bool (*)();
+const char* const moduleEntryName = "InitDll";
+const char* const moduleExitName = "ExitDll";
+#else
 using ModuleEntryProc = bool (*)(void*);
+const char* const moduleEntryName = "ModuleEntry";
+const char* const moduleExitName = "ModuleExit";
+#endif
 using ModuleExitProc = bool (*)();
 
 // Interface identifiers, as the SDK declares them.
@@ -36,22 +44,27 @@ class Vst3Module
 public:
     Vst3Module()
     {
-        handle = dlopen(host::vst3Module().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
+        if (!library.open(host::vst3Module()))
             return;
-        getFactory = reinterpret_cast<GetFactoryProc>(dlsym(handle, "GetPluginFactory"));
-        entry = reinterpret_cast<ModuleEntryProc>(dlsym(handle, "ModuleEntry"));
-        exit = reinterpret_cast<ModuleExitProc>(dlsym(handle, "ModuleExit"));
+        handle = library.getNativeHandle();
+        getFactory = reinterpret_cast<GetFactoryProc>(library.getFunction("GetPluginFactory"));
+        entry = reinterpret_cast<ModuleEntryProc>(library.getFunction(moduleEntryName));
+        exit = reinterpret_cast<ModuleExitProc>(library.getFunction(moduleExitName));
         if (entry != nullptr)
+        {
+#if defined(_WIN32)
+            entry();
+#else
             entry(handle);
+#endif
+        }
     }
     ~Vst3Module()
     {
         if (exit != nullptr)
             exit();
-        if (handle != nullptr)
-            dlclose(handle);
     }
+    juce::DynamicLibrary library;
     void* handle = nullptr;
     GetFactoryProc getFactory = nullptr;
     ModuleEntryProc entry = nullptr;
@@ -67,12 +80,12 @@ bool sameId(const TUID a, const TUID b)
 TEST(Vst3Factory, EntryPoints)
 {
     Vst3Module module;
-    ASSERT_NE(module.handle, nullptr) << dlerror();
+    ASSERT_NE(module.handle, nullptr) << "cannot load " << host::vst3Module();
+    // Under their plain names: a 32-bit Windows build exports the __stdcall
+    // GetPluginFactory undecorated (not as "GetPluginFactory@0").
     EXPECT_NE(module.getFactory, nullptr);
-    // Linux VST3 modules export ModuleEntry and ModuleExit where Windows ones
-    // export InitDll and ExitDll.
-    EXPECT_NE(module.entry, nullptr);
-    EXPECT_NE(module.exit, nullptr);
+    EXPECT_NE(module.entry, nullptr) << moduleEntryName;
+    EXPECT_NE(module.exit, nullptr) << moduleExitName;
 }
 
 TEST(Vst3Factory, FactoryInfoAndClasses)
@@ -127,9 +140,16 @@ TEST(Vst3Factory, FactoryInfoAndClasses)
     factory2->release();
 
     // The identifiers' bytes: on Linux the SDK lays each word out with its
-    // most significant byte first.
+    // most significant byte first; on Windows in the layout of a COM GUID
+    // (the first word and the two halves of the second least significant
+    // byte first), which hosts there show as {ABCDEF01-9182-FAEB-4B61-766F4B4F5256}.
+#if defined(_WIN32)
+    const uint8 componentBytes[16] = { 0x01, 0xEF, 0xCD, 0xAB, 0x82, 0x91, 0xEB, 0xFA,
+                                       'K',  'a',  'v',  'o',  'K',  'O',  'R',  'V' };
+#else
     const uint8 componentBytes[16] = { 0xAB, 0xCD, 0xEF, 0x01, 0x91, 0x82, 0xFA, 0xEB,
                                        'K',  'a',  'v',  'o',  'K',  'O',  'R',  'V' };
+#endif
     EXPECT_EQ(memcmp(componentId, componentBytes, 16), 0);
 
     // The component answers JUCE's private processor interface, whose

@@ -1,21 +1,56 @@
 #pragma once
-// A temporary home folder for a test: HOME and XDG_CONFIG_HOME point into a
-// fresh folder for the object's lifetime, and the folder is removed after.
-// JUCE 7.0.5 on Linux finds the user's application-data folder as
-// $HOME/.config (it reads no XDG_CONFIG_HOME variable, only a line of that
-// name in $HOME/.config/user-dirs.dirs), so HOME is what keeps the tests out
-// of the real home folder; XDG_CONFIG_HOME is set to the same place for any
-// code that does read it.
+// A fresh home for a test: the user's application-data folder, where the
+// product keeps its preferences, presets and log, holds nothing of the
+// product's for the object's lifetime, and what the test writes there is
+// removed after.
+//
+// On Linux HOME and XDG_CONFIG_HOME point into a fresh temporary folder for
+// the object's lifetime, and the folder is removed after. JUCE 7.0.5 on Linux
+// finds the user's application-data folder as $HOME/.config (it reads no
+// XDG_CONFIG_HOME variable, only a line of that name in
+// $HOME/.config/user-dirs.dirs), so HOME is what keeps the tests out of the
+// real home folder; XDG_CONFIG_HOME is set to the same place for any code
+// that does read it.
+//
+// On Windows JUCE asks the shell for the folder (the profile's
+// AppData\Roaming), which no variable of the process redirects. The Windows
+// test programs therefore run each in a Wine prefix of its own, made for the
+// run in a temporary folder and removed after (tools/windows/wine-run.sh,
+// which sets ORVESSA_WINE_TEST_RUN); TestHome refuses to run anywhere else,
+// so that it never touches a real user's files, and empties the maker's
+// folder in application data when it starts and when it ends.
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#if defined(_WIN32)
+#include <filesystem>
+#else
 #include <ftw.h>
 #include <unistd.h>
+#endif
 
 class TestHome
 {
 public:
+#if defined(_WIN32)
+    TestHome()
+    {
+        const char* run = getenv("ORVESSA_WINE_TEST_RUN");
+        const char* appData = getenv("APPDATA");
+        if (run == nullptr || appData == nullptr || *appData == '\0')
+        {
+            fprintf(stderr, "TestHome: run the Windows tests through tools/windows/wine-run.sh\n");
+            abort();
+        }
+        userAppData = appData;
+        path = getenv("USERPROFILE") != nullptr ? getenv("USERPROFILE") : userAppData;
+        clear();
+    }
+
+    ~TestHome() { clear(); }
+#else
     TestHome()
     {
         if (const char* old = getenv("HOME"))
@@ -27,8 +62,9 @@ public:
         if (mkdtemp(&pattern[0]) == nullptr)
             abort();
         path = pattern;
+        userAppData = path + "/.config";
         setenv("HOME", path.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", userAppData.c_str(), 1);
     }
 
     ~TestHome()
@@ -44,16 +80,35 @@ public:
         else
             unsetenv("XDG_CONFIG_HOME");
     }
+#endif
 
     TestHome(const TestHome&) = delete;
     TestHome& operator=(const TestHome&) = delete;
 
     /** The product's folder in the user's application-data folder. */
-    std::string productFolder() const { return path + "/.config/Kavoro/Orvessa"; }
+    std::string productFolder() const { return userAppData + separator + "Kavoro" + separator + "Orvessa"; }
 
+    /** The home folder (on Windows the user's profile folder). */
     std::string path;
+    /** The user's application-data folder as the system names it: $HOME/.config
+        on Linux, %APPDATA% on Windows. */
+    std::string userAppData;
+
+#if defined(_WIN32)
+    static constexpr const char* separator = "\\";
+#else
+    static constexpr const char* separator = "/";
+#endif
 
 private:
+#if defined(_WIN32)
+    void clear()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(userAppData) / "Kavoro", ignored);
+    }
+#else
     std::string oldHome, oldConfig;
     bool hadHome = false, hadConfig = false;
+#endif
 };

@@ -3,6 +3,8 @@
 
 #include "engine/base/KaLog.h"
 #include "engine/base/KaLogInit.h"
+#include "tests/support/TargetTexts.h"
+#include "tests/support/TestHome.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -21,14 +23,10 @@ class KaLogInitTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        home = juce::File::createTempFile("orvessa-home");
-        ASSERT_TRUE(home.createDirectory());
-        setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
-        setenv("XDG_CONFIG_HOME", home.getChildFile(".config").getFullPathName().toRawUTF8(), 1);
         folder = juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
                      .getChildFile("Kavoro")
                      .getChildFile("Orvessa");
-        ASSERT_TRUE(folder.isAChildOf(home)) << folder.getFullPathName();
+        ASSERT_EQ(folder.getFullPathName(), juce::String(home.productFolder()));
         ASSERT_TRUE(folder.createDirectory());
         savedDecor = logDecor.load();
         savedFlush = logFlushLevel.load();
@@ -43,7 +41,6 @@ protected:
         logDecor.store(savedDecor);
         logFlushLevel.store(savedFlush);
         logLevel.store(savedLevel);
-        home.deleteRecursively();
     }
 
     /** Preferences holding the given integer keys, read from a real file. */
@@ -63,7 +60,8 @@ protected:
 
     juce::File LogFile() const { return folder.getChildFile("Orvessa log.txt"); }
 
-    juce::File home, folder;
+    TestHome home;
+    juce::File folder;
     uint32_t savedDecor = 0;
     int32_t savedFlush = 0, savedLevel = 0;
 };
@@ -104,9 +102,9 @@ TEST_F(KaLogInitTest, LevelsAreClampedAndTheBannerWritten)
         ASSERT_NE(logSink.load(), nullptr);
         // Level 0 is always flushed: the banner is on disk already.
         const juce::String text = LogFile().loadFileAsString();
-        EXPECT_TRUE(text.startsWith("\n")) << text;
+        EXPECT_TRUE(text.startsWith(target::textLineEnd)) << text;
         EXPECT_TRUE(text.endsWith("KaLog ============================== Log started at level "
-                                  + juce::String(c.expectedLevel) + "\n"))
+                                  + juce::String(c.expectedLevel) + target::textLineEnd))
             << text;
         KaLogClose();
     }

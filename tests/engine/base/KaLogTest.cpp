@@ -5,12 +5,14 @@
 
 #include "engine/base/KaLog.h"
 #include "engine/platform/Platform.h"
+#include "tests/support/TargetTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -139,8 +141,8 @@ struct TempLogFile
 {
     TempLogFile()
     {
-        char pattern[] = "/tmp/orvessa-log-XXXXXX";
-        const int fd = mkstemp(pattern);
+        std::string pattern = (std::filesystem::temp_directory_path() / "orvessa-log-XXXXXX").string();
+        const int fd = mkstemp(&pattern[0]);
         close(fd);
         path = pattern;
     }
@@ -175,7 +177,7 @@ TEST(KaLogTest, LinesAtOrBelowTheFlushLevelReachTheFileAtOnce)
     KaLogInfo("T", "info");
     EXPECT_EQ(file.Read(), "") << "a level-3 line is not flushed at flush level 2";
     KaLogError("T", "error");
-    EXPECT_EQ(file.Read(), "info\nerror\n");
+    EXPECT_EQ(file.Read(), std::string("info") + target::textLineEnd + "error" + target::textLineEnd);
 
     EXPECT_EQ(KaLogClose(), 0);
     EXPECT_EQ(logFile.load(), nullptr);

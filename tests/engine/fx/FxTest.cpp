@@ -237,6 +237,38 @@ TEST(FxTest, ResetCompletesQueuedWork)
     EXPECT_EQ(fx.events, (std::vector<std::string> { "activate", "steady 10" }));
 }
 
+// The queue's entries are 8 bytes on every platform, a function pointer of
+// 4 bytes (32-bit builds) included; five commands queued while running grow
+// the queue from 4 to 8 entries and run in the order they were queued.
+namespace
+{
+template <int N>
+void NumberedCommand(InterpFx* fx)
+{
+    static_cast<RecordingFx*>(fx)->Log("cmd " + std::to_string(N));
+}
+} // namespace
+
+TEST(FxTest, CommandQueueHoldsEightByteEntriesAndGrowsInOrder)
+{
+    RecordingFx fx;
+    EXPECT_EQ(fx.commands.itemSize, 8u);
+    EXPECT_EQ(fx.commands.capacity, 4u);
+    EXPECT_TRUE(fx.commands.growable);
+    RunBlock(fx, 10); // running: commands are queued
+    fx.events.clear();
+    const InterpFx::Command queued[5] = { &NumberedCommand<1>, &NumberedCommand<2>, &NumberedCommand<3>,
+                                          &NumberedCommand<4>, &NumberedCommand<5> };
+    for (InterpFx::Command c : queued)
+        fx.QueueOrRun(c);
+    EXPECT_EQ(fx.commands.count, 5u);
+    EXPECT_EQ(fx.commands.capacity, 8u);
+    EXPECT_TRUE(fx.events.empty());
+    RunBlock(fx, 10);
+    EXPECT_EQ(fx.events,
+              (std::vector<std::string> { "cmd 1", "cmd 2", "cmd 3", "cmd 4", "cmd 5", "steady 10" }));
+}
+
 TEST(FxTest, ResetKeepsAPublishedChangeForTheNextBlock)
 {
     RecordingFx fx;

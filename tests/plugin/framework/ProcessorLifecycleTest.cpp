@@ -5,9 +5,11 @@
 #include "plugin/framework/ParamEditIFace.h"
 #include "editor/product/OrvEditor.h"
 #include "tests/plugin/ProcessorFixture.h"
+#include "tests/support/TargetTexts.h"
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -497,11 +499,14 @@ TEST_F(ProcessorLifecycleTest, LogLines)
         p->releaseResources();
     }
     const juce::String log = logText();
-    for (const char* line : {
+    const juce::String product = juce::String("KaProcessor product: Orvessa v1.06 unknown ") + target::bits
+                                 + " x86, platform " + target::platform + ", host ";
+    const juce::String config = juce::String(", config: Release ") + target::bits;
+    for (const juce::String& line : std::initializer_list<juce::String> {
              "KaLog ============================== Log started at level 4",
-             "KaProcessor product: Orvessa v1.06 unknown 64-bit x86, platform Linux, host ",
+             product,
              "KaProcessor build date: ",
-             ", config: Release 64-bit",
+             config,
              "KafxC KafxC constructor",
              "KaProcessor KafxContext: numIn 2 numSc 0 numOut 2 sampRate 48000.000000",
              "KaProcessor prepareToPlay: samplesPerBlock 256, sampRate 44100.000000",

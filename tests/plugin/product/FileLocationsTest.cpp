@@ -1,17 +1,34 @@
 // Where the editor's images and the manual are found on Linux: the first of
 // $XDG_DATA_HOME (default ~/.local/share) and the folders of $XDG_DATA_DIRS
 // (default /usr/local/share:/usr/share) that holds Kavoro/Orvessa, and the
-// first candidate when none does.
+// first candidate when none does. On Windows: the machine-wide program-data
+// folder (%ProgramData%).
 
 #include "plugin/product/FileLocations.h"
 #include "plugin/product/OrvProcessorConfig.h"
-#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <optional>
 #include <string>
+
+#if defined(_WIN32)
+TEST(FileLocations, MachineWideDataIsTheProgramDataFolder)
+{
+    TestHome home;
+    const char* programData = getenv("ProgramData");
+    ASSERT_NE(programData, nullptr);
+    const juce::String want(programData);
+    EXPECT_EQ(getCommonAppDataFolder().getFullPathName(), want);
+    EXPECT_EQ(getCommonAppDataFile("x").getFullPathName(), want + "\\x");
+    EXPECT_EQ(getGuiImageFile("BG.png").getFullPathName(), want + "\\Kavoro\\Orvessa\\gui\\BG.png");
+    OrvProcessorConfig config;
+    EXPECT_EQ(config.getManualFile().getFullPathName(), want + "\\Kavoro\\Orvessa\\Orvessa Manual.pdf");
+}
+#else
+#include "tests/support/ScopedEnv.h"
 
 namespace
 {
@@ -86,3 +103,4 @@ TEST(FileLocations, DataFoldersDefaultToTheUsualOnes)
         paths.add(f.getFullPathName());
     EXPECT_EQ(paths, juce::StringArray(juce::String(home.path) + "/.local/share", "/usr/local/share", "/usr/share"));
 }
+#endif

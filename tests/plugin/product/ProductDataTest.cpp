@@ -8,6 +8,7 @@
 #include "plugin/product/ProductDescriptor.h"
 #include "plugin/product/ProductTexts.h"
 #include "tests/plugin/ProcessorFixture.h"
+#include "tests/support/TargetTexts.h"
 
 #include <regex>
 #include <thread>
@@ -56,10 +57,14 @@ TEST(ProductData, FactoryPresets)
 TEST(ProductData, FileLocations)
 {
     TestHome home;
-    const juce::String user = juce::String(home.path) + "/.config";
-    EXPECT_EQ(getUserPresetsPath("Orvessa").getFullPathName(), user + "/Kavoro/Orvessa/Orvessa Presets.txt");
-    EXPECT_EQ(getUserAppDataFile("a.txt").getFullPathName(), user + "/a.txt");
-    EXPECT_EQ(getUserAppDataFile("Kavoro", "b.txt").getFullPathName(), user + "/Kavoro/b.txt");
+    // The user's application-data folder: $HOME/.config, %APPDATA% on Windows.
+    const juce::String user = home.userAppData;
+    ASSERT_TRUE(user.isNotEmpty());
+    const juce::String sep = TestHome::separator;
+    EXPECT_EQ(getUserPresetsPath("Orvessa").getFullPathName(),
+              user + sep + "Kavoro" + sep + "Orvessa" + sep + "Orvessa Presets.txt");
+    EXPECT_EQ(getUserAppDataFile("a.txt").getFullPathName(), user + sep + "a.txt");
+    EXPECT_EQ(getUserAppDataFile("Kavoro", "b.txt").getFullPathName(), user + sep + "Kavoro" + sep + "b.txt");
     // The machine-wide files: tests/plugin/product/FileLocationsTest.cpp.
 }
 
@@ -85,18 +90,18 @@ TEST_F(ProductTextsTest, Texts)
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_VST);
     auto vst = makeProcessor();
     juce::AudioProcessor::setTypeOfNextNewPlugin(juce::AudioProcessor::wrapperType_Undefined);
-    EXPECT_EQ(getProductDescription(*vst3), "Orvessa v1.06 VST3 64-bit x86");
-    EXPECT_EQ(getProductDescription(*vst), "Orvessa v1.06 VST 64-bit x86");
+    EXPECT_EQ(getProductDescription(*vst3), juce::String("Orvessa v1.06 VST3 ") + target::bits + " x86");
+    EXPECT_EQ(getProductDescription(*vst), juce::String("Orvessa v1.06 VST ") + target::bits + " x86");
 
     // "Mmm dd yyyy hh:mm:ss", the day padded with a blank.
     const std::string date = getBuildDate().toStdString();
     EXPECT_TRUE(std::regex_match(date, std::regex("[A-Z][a-z]{2} [ 1-3][0-9] [0-9]{4} [0-9]{2}:[0-9]{2}:[0-9]{2}")))
         << date;
-    EXPECT_EQ(getPlatformName(), "Linux");
+    EXPECT_EQ(getPlatformName(), target::platform);
 #ifdef NDEBUG
-    EXPECT_EQ(getBuildConfigName(), "Release 64-bit");
+    EXPECT_EQ(getBuildConfigName(), juce::String("Release ") + target::bits);
 #else
-    EXPECT_EQ(getBuildConfigName(), "Debug 64-bit");
+    EXPECT_EQ(getBuildConfigName(), juce::String("Debug ") + target::bits);
 #endif
 }
 
