@@ -21,7 +21,7 @@ with_display ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
 # under Wine.
 "$root/tools/windows/build.sh" --tests
 for arch in x86_64 i686; do
-    ctest --test-dir "$root/build-windows/$arch" --output-on-failure -j "$jobs"
+    with_display ctest --test-dir "$root/build-windows/$arch" --output-on-failure -j "$jobs"
 done
 
 # Everything that builds without JUCE, once per sanitizer set.

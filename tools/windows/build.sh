@@ -191,7 +191,8 @@ setup_wine() {
 #==============================================================================
 host_artwork=$root/build/tools/artwork/orvessa-artwork
 host_render=$root/build/tools/orvessa-render
-for program in "$host_artwork" "$host_render"; do
+host_xcapture=$root/build/tools/orvessa-xcapture
+for program in "$host_artwork" "$host_render" "$host_xcapture"; do
     if [ ! -x "$program" ]; then
         echo "windows: $program is missing: build the Linux build first (tools/setup.sh)" >&2
         exit 1
@@ -215,7 +216,8 @@ for arch in x86_64 i686; do
     cmake -S "$root" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch-w64-mingw32.cmake" \
         -DORVESSA_MINGW_PREFIX="$out/deps/$arch" -DORVESSA_BENCH=OFF \
-        -DORVESSA_HOST_ARTWORK="$host_artwork" -DORVESSA_LINUX_RENDER="$host_render" >/dev/null
+        -DORVESSA_HOST_ARTWORK="$host_artwork" -DORVESSA_LINUX_RENDER="$host_render" \
+        -DORVESSA_LINUX_XCAPTURE="$host_xcapture" >/dev/null
     cmake --build "$out/$arch" --parallel "$arch_jobs" "${targets[@]}" &
     pids+=($!)
 done
@@ -226,5 +228,13 @@ done
 if ((failed)); then
     echo "windows: the build failed" >&2
     exit 1
+fi
+if ((tests)); then
+    # What an installer puts into the machine-wide application-data folder,
+    # into the Wine prefix the tests start from: the editor's images and the
+    # manual, where the plug-ins look for them.
+    rm -rf "$out/wine/drive_c/ProgramData/Kavoro"
+    mkdir -p "$out/wine/drive_c/ProgramData"
+    cp -r "$out/deliverables/ProgramData/Kavoro" "$out/wine/drive_c/ProgramData/"
 fi
 echo "windows: the deliverables are in build-windows/deliverables"
