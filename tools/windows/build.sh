@@ -184,7 +184,11 @@ setup_wine() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "windows: setting up the Wine prefix $WINEPREFIX"
     fi
-    (unset DISPLAY WAYLAND_DISPLAY && wineboot --init >/dev/null 2>&1 && wineserver --wait)
+    # A crashing program must fail its test at once: with a display, Wine's
+    # debugger would otherwise open its crash dialog and wait for a click.
+    (unset DISPLAY WAYLAND_DISPLAY && wineboot --init >/dev/null 2>&1 \
+        && wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 \
+        && wineserver --wait)
     unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 }
 
