@@ -20,8 +20,8 @@ packages=(
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
     # tests and benchmarks; valgrind's memcheck runs the engine tests; a
     # virtual X display (Xvfb) for the editor tests and the plug-in
-    # validators
-    libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind xvfb xauth
+    # validators; xdotool acts on the hosted editor's windows
+    libgtest-dev libgmock-dev googletest libbenchmark-dev valgrind xvfb xauth xdotool
     # the libraries the prebuilt validators (outside the repository) link
     libasound2 libflac12 libogg0 libvorbis0a libvorbisenc2 libvorbisfile3
     # the demo input sound; the user manual (typeset with groff, its

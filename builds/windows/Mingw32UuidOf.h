@@ -6,6 +6,14 @@
 // expression's type. The system headers are read here first, with the
 // settings JUCE reads them with (juce_BasicNativeHeaders.h), so that JUCE's
 // own inclusion finds them already read and keeps this definition.
+//
+// The emulation also knows only the interfaces JUCE declares for it, and
+// JUCE does not declare IDXGIFactory, which every window asks for to find
+// the display's vertical blank: its identifier came out as all zeros,
+// CreateDXGIFactory failed and JUCE dereferenced the missing factory, so the
+// 32-bit plug-ins (and any 32-bit host built this way) crashed as soon as a
+// window was created or went. The identifier is the one MinGW's own headers
+// give the interface.
 
 #define NOMINMAX
 #define _WINSOCK_DEPRECATED_NO_WARNINGS 1
@@ -22,8 +30,21 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <dxgi.h>
 
 #include <type_traits>
+
+namespace juce
+{
+template <typename Type>
+struct UUIDGetter;
+
+template <>
+struct UUIDGetter<::IDXGIFactory>
+{
+    static CLSID get() { return __mingw_uuidof<::IDXGIFactory>(); }
+};
+} // namespace juce
 
 #undef IID_PPV_ARGS
 #define IID_PPV_ARGS(ppType) __uuidof(std::remove_reference_t<decltype(**(ppType))>), IID_PPV_ARGS_Helper(ppType)

@@ -1,5 +1,6 @@
 #include "plugin/product/OrvProcessor.h"
 
+#include "editor/product/OrvEditor.h"
 #include "plugin/product/OrvProcessorConfig.h"
 
 #include <cstring>
@@ -27,12 +28,12 @@ juce::AudioProcessor::BusesProperties OrvProcessor::makeBusesProperties()
 // build the processor offers none.
 juce::AudioProcessorEditor* OrvProcessor::createEditor()
 {
-    return nullptr;
+    return new OrvEditor(*this);
 }
 
 bool OrvProcessor::hasEditor() const
 {
-    return false;
+    return true;
 }
 
 void OrvProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -100,13 +100,14 @@ TEST_F(Vst2Identity, RecordFromTheEntryPoint)
     AEffect* e = library.pluginMain(hostCallback);
     ASSERT_NE(e, nullptr);
     expectIdentity(e);
-    // JUCE's wrapper starts with the editor flag set and corrects it when the
-    // host opens the plug-in: this build has no editor yet, so the flags are
-    // effFlagsCanReplacing | effFlagsProgramChunks | effFlagsNoSoundInStop.
+    // effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks |
+    // effFlagsNoSoundInStop, before and after the host opens the plug-in
+    // (JUCE's wrapper would clear the editor bit on open for a processor
+    // without editor).
     EXPECT_EQ(e->flags, 0x231);
     EXPECT_EQ(e->flags & 0x1000, 0); // no double precision
     call(e, effOpen);
-    EXPECT_EQ(e->flags, 0x230);
+    EXPECT_EQ(e->flags, 0x231);
     call(e, effClose);
 }
 
@@ -123,7 +124,7 @@ TEST_F(Vst2Identity, MainGivesTheSameAsVSTPluginMain)
     ASSERT_NE(e, nullptr);
     expectIdentity(e);
     call(e, effOpen);
-    EXPECT_EQ(e->flags, 0x230);
+    EXPECT_EQ(e->flags, 0x231);
     char text[65] = {};
     EXPECT_EQ(call(e, opGetEffectName, 0, 0, text), 1);
     EXPECT_STREQ(text, "Orvessa");

@@ -184,14 +184,19 @@ setup_wine() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         echo "windows: setting up the Wine prefix $WINEPREFIX"
     fi
-    (unset DISPLAY WAYLAND_DISPLAY && wineboot --init >/dev/null 2>&1 && wineserver --wait)
+    # A crashing program must fail its test at once: with a display, Wine's
+    # debugger would otherwise open its crash dialog and wait for a click.
+    (unset DISPLAY WAYLAND_DISPLAY && wineboot --init >/dev/null 2>&1 \
+        && wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 \
+        && wineserver --wait)
     unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 }
 
 #==============================================================================
 host_artwork=$root/build/tools/artwork/orvessa-artwork
 host_render=$root/build/tools/orvessa-render
-for program in "$host_artwork" "$host_render"; do
+host_xcapture=$root/build/tools/orvessa-xcapture
+for program in "$host_artwork" "$host_render" "$host_xcapture"; do
     if [ ! -x "$program" ]; then
         echo "windows: $program is missing: build the Linux build first (tools/setup.sh)" >&2
         exit 1
@@ -215,7 +220,8 @@ for arch in x86_64 i686; do
     cmake -S "$root" -B "$out/$arch" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/$arch-w64-mingw32.cmake" \
         -DORVESSA_MINGW_PREFIX="$out/deps/$arch" -DORVESSA_BENCH=OFF \
-        -DORVESSA_HOST_ARTWORK="$host_artwork" -DORVESSA_LINUX_RENDER="$host_render" >/dev/null
+        -DORVESSA_HOST_ARTWORK="$host_artwork" -DORVESSA_LINUX_RENDER="$host_render" \
+        -DORVESSA_LINUX_XCAPTURE="$host_xcapture" >/dev/null
     cmake --build "$out/$arch" --parallel "$arch_jobs" "${targets[@]}" &
     pids+=($!)
 done
@@ -226,5 +232,13 @@ done
 if ((failed)); then
     echo "windows: the build failed" >&2
     exit 1
+fi
+if ((tests)); then
+    # What an installer puts into the machine-wide application-data folder,
+    # into the Wine prefix the tests start from: the editor's images and the
+    # manual, where the plug-ins look for them.
+    rm -rf "$out/wine/drive_c/ProgramData/Kavoro"
+    mkdir -p "$out/wine/drive_c/ProgramData"
+    cp -r "$out/deliverables/ProgramData/Kavoro" "$out/wine/drive_c/ProgramData/"
 fi
 echo "windows: the deliverables are in build-windows/deliverables"

@@ -12,7 +12,8 @@
 # copy, and runs in parallel never share a Wine session, which would give
 # them one user profile. The copy lives in a temporary folder beside PREFIX
 # and is removed afterwards, with every process Wine started for the run.
-# Wine's own messages are off; no display is used. The exit status is the
+# Wine's own messages are off; no display is used unless ORVESSA_WINE_DISPLAY
+# is set (the editor's test), which keeps $DISPLAY. The exit status is the
 # program's.
 set -euo pipefail
 
@@ -42,7 +43,10 @@ for hive in "$template"/*.reg; do
 done
 
 export WINEPREFIX="$run/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" ORVESSA_WINE_TEST_RUN=1
-unset DISPLAY WAYLAND_DISPLAY
+if [ -z "${ORVESSA_WINE_DISPLAY:-}" ]; then
+    unset DISPLAY
+fi
+unset WAYLAND_DISPLAY
 status=0
 wine "$@" || status=$?
 exit "$status"

@@ -15,6 +15,7 @@
 #include "editor/framework/KaLookAndFeel.h"
 #include "editor/framework/KaPresetMenuButton.h"
 #include "editor/framework/KaStaticText.h"
+#include "editor/product/OrvEditor.h"
 #include "plugin/product/FileLocations.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/StripImages.h"
@@ -188,4 +189,12 @@ TEST_F(ControlSnapshots, MenuBarButtonsAndText)
     name.setBounds(0, 0, 174, 16);
     name.setText("Default");
     check(name, "preset_name");
+}
+
+TEST_F(ControlSnapshots, WindowAtDefaultSettings)
+{
+    OrvEditor editor(*processor);
+    editor.meter.stopTimer();
+    editor.menuBar.timerCallback();  // the preset name, as its first tick shows it
+    check(editor, "window");
 }

@@ -3,6 +3,7 @@
 // the state chunk, failures, and its log lines.
 
 #include "plugin/framework/ParamEditIFace.h"
+#include "editor/product/OrvEditor.h"
 #include "tests/plugin/ProcessorFixture.h"
 #include "tests/support/TargetTexts.h"
 
@@ -84,8 +85,11 @@ TEST_F(ProcessorLifecycleTest, StartsWithTheDefaultFactoryPreset)
     EXPECT_EQ(p->getTailLengthSeconds(), 0.0);
     EXPECT_FALSE(p->acceptsMidi());
     EXPECT_FALSE(p->producesMidi());
-    EXPECT_FALSE(p->hasEditor());
-    EXPECT_EQ(p->createEditor(), nullptr);
+    EXPECT_TRUE(p->hasEditor());
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(p->createEditor());
+        EXPECT_NE(dynamic_cast<OrvEditor*>(editor.get()), nullptr);
+    }
     EXPECT_EQ(p->getLatencySamples(), 0);
     EXPECT_EQ(p->getTotalNumInputChannels(), 2);
     EXPECT_EQ(p->getTotalNumOutputChannels(), 2);

@@ -1,0 +1,287 @@
+// The product's window over the real processor: its construction and
+// layout, the 100 ms poll into the controls and the preset manager, the knob
+// gestures, the switches, the tube glow, the drag modes and value pop-ups,
+// the interface scale, a missing background, and two windows at once.
+
+#include "editor/product/OrvEditor.h"
+#include "plugin/framework/KaParameter.h"
+#include "plugin/product/FileLocations.h"
+#include "tests/editor/EditorFixture.h"
+#include "tests/editor/GuiData.h"
+#include "tests/support/GuiTest.h"
+
+#include <gtest/gtest.h>
+
+using editortest::ParameterEar;
+
+namespace
+{
+struct DesktopScaleGuard
+{
+    ~DesktopScaleGuard() { juce::Desktop::getInstance().setGlobalScaleFactor(1.0f); }
+};
+
+/** A mouse event on c at pos (c's coordinates). */
+juce::MouseEvent mouseAt(juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos, int clicks = 1,
+                         bool dragged = false)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), pos,
+                            juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &c, &c, now, downPos, now, clicks, dragged);
+}
+
+/** Presses the knob at its centre, drags it up by dy pixels in steps and
+    lets go, as a vertical drag does. */
+void dragUp(juce::Slider& knob, float dy)
+{
+    const juce::Point<float> centre = knob.getLocalBounds().getCentre().toFloat();
+    knob.mouseDown(mouseAt(knob, centre, centre));
+    for (float d = 4.0f; d <= dy; d += 4.0f)
+        knob.mouseDrag(mouseAt(knob, centre.translated(0.0f, -d), centre, 1, true));
+    knob.mouseUp(mouseAt(knob, centre.translated(0.0f, -dy), centre, 1, true));
+}
+
+struct OrvEditorTest : testing::Test
+{
+    editortest::GuiData gui;
+    std::unique_ptr<OrvProcessor> processor = editortest::makeProcessor();
+
+    std::unique_ptr<OrvEditor> open()
+    {
+        auto editor = std::make_unique<OrvEditor>(*processor);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        return editor;
+    }
+    KaParameter* param(int i) { return processor->getParameterAt(i); }
+    /** One poll of the editor, as its timer runs it. */
+    static void tick(OrvEditor& e) { e.timerCallback(); }
+};
+} // namespace
+
+TEST_F(OrvEditorTest, ConstructionGivesTheLayoutOverTheBackground)
+{
+    auto editor = open();
+    EXPECT_EQ(editor->getWidth(), 728);
+    EXPECT_EQ(editor->getHeight(), 300);
+    EXPECT_EQ(editor->storedWidth, 728);
+    EXPECT_EQ(editor->storedHeight, 300);
+    struct Case
+    {
+        juce::Component* c;
+        juce::Rectangle<int> bounds;
+    };
+    const Case layout[] = {
+        { &editor->drive, { 330, 68, 64, 63 } },   { &editor->bass, { 81, 189, 64, 63 } },
+        { &editor->mid, { 199, 189, 64, 63 } },    { &editor->treb, { 317, 189, 64, 63 } },
+        { &editor->output, { 583, 189, 64, 63 } }, { &editor->eqEnable, { 423, 191, 42, 40 } },
+        { &editor->fat, { 492, 191, 42, 40 } },    { &editor->meter, { 443, 75, 182, 96 } },
+        { &editor->menuBar, { 0, 0, 728, 28 } },   { &editor->tubeGlow, { 131, 54, 105, 113 } },
+        { &editor->background, { 0, 0, 728, 300 } },
+    };
+    for (const Case& c : layout)
+    {
+        EXPECT_EQ(c.c->getBounds(), c.bounds) << c.c->getName();
+        EXPECT_TRUE(c.c->isVisible()) << c.c->getName();
+    }
+    // Background behind everything, the tube in front.
+    EXPECT_EQ(editor->getIndexOfChildComponent(&editor->background), 0);
+    EXPECT_EQ(editor->getIndexOfChildComponent(&editor->tubeGlow), editor->getNumChildComponents() - 1);
+    const char* names[] = { "drive", "bass", "mid", "treb", "output" };
+    juce::Slider* knobs[] = { &editor->drive, &editor->bass, &editor->mid, &editor->treb, &editor->output };
+    for (int k = 0; k < 5; ++k)
+    {
+        EXPECT_EQ(knobs[k]->getName(), names[k]);
+        EXPECT_EQ(&knobs[k]->getLookAndFeel(), &editor->lookAndFeel);
+        EXPECT_EQ(knobs[k]->getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_EQ(knobs[k]->getInterval(), 0.001);
+        EXPECT_EQ(knobs[k]->getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+    }
+    EXPECT_EQ(editor->menuBar.presetNameText.getHJustify(), 1);
+    EXPECT_EQ(editor->menuBar.presetNameText.getVJustify(), 1);
+    EXPECT_TRUE(editor->isTimerRunning());
+    EXPECT_EQ(editor->getTimerInterval(), 100);
+    // The first poll ran: the controls and bank A show the parameters.
+    EXPECT_DOUBLE_EQ(editor->drive.getValue(), 0.5);
+    EXPECT_TRUE(editor->eqEnable.getToggleState());
+    EXPECT_FALSE(editor->fat.getToggleState());
+    EXPECT_FLOAT_EQ(editor->tubeGlow.position, 0.5f);
+    // The menu bar's own timer shows the name.
+    EXPECT_TRUE(guitest::pumpUntil([&] { return editor->menuBar.presetNameText.getText() == "Default"; }, 500));
+}
+
+TEST_F(OrvEditorTest, TheHostsChangesReachTheControlsAtTheNextTickAndNothingGoesBack)
+{
+    auto editor = open();
+    ParameterEar bassEar(param(3)), enableEar(param(0)), eqEar(param(6));
+    // As a host's automation writes them.
+    param(3)->setValue(0.75f);
+    param(0)->setValue(0.0f);
+    param(6)->setValue(0.3f);
+    param(1)->setValue(0.9f);
+    EXPECT_DOUBLE_EQ(editor->bass.getValue(), 0.5);  // not before the tick
+    ASSERT_TRUE(guitest::pumpUntil([&] { return editor->bass.getValue() == 0.75; }, 300));
+    EXPECT_TRUE(editor->menuBar.bypassButton.getToggleState());  // Enable 0 lights bypass
+    EXPECT_TRUE(editor->eqEnable.getToggleState());              // 0.3 switches the EQ on
+    EXPECT_FLOAT_EQ(editor->tubeGlow.position, 0.9f);
+    EXPECT_EQ(editor->tubeGlow.frame, 0);
+    EXPECT_FLOAT_EQ(editor->tubeGlow.fraction, 0.9f);
+    // The bank follows: plain value of Bass at 0.75 is +6 dB.
+    EXPECT_FLOAT_EQ(editor->pluginPresetMgr.getActiveBank()->values[3], 6.0f);
+    EXPECT_TRUE(bassEar.values.empty());
+    EXPECT_TRUE(enableEar.values.empty());
+    EXPECT_TRUE(eqEar.values.empty());
+
+    param(0)->setValue(1.0f);
+    param(6)->setValue(0.0f);
+    tick(*editor);
+    EXPECT_FALSE(editor->menuBar.bypassButton.getToggleState());
+    EXPECT_FALSE(editor->eqEnable.getToggleState());
+    // At the top the glowing frame is shown alone.
+    param(1)->setValue(1.0f);
+    tick(*editor);
+    EXPECT_EQ(editor->tubeGlow.frame, 1);
+    EXPECT_FLOAT_EQ(editor->tubeGlow.fraction, 0.0f);
+}
+
+TEST_F(OrvEditorTest, ADragIsOneGestureAndTheGlowFollowsAtTheNextTick)
+{
+    auto editor = open();
+    ParameterEar ear(param(1));
+    dragUp(editor->drive, 40.0f);
+    EXPECT_EQ(ear.gestures, (std::vector<bool>{ true, false }));
+    ASSERT_FALSE(ear.values.empty());
+    const float dragged = param(1)->getValue();
+    EXPECT_GT(dragged, 0.5f);
+    EXPECT_FLOAT_EQ(ear.values.back(), dragged);
+    EXPECT_FLOAT_EQ((float) editor->drive.getValue(), dragged);
+    // The glow is the poll's business, not the drag's.
+    EXPECT_FLOAT_EQ(editor->tubeGlow.position, 0.5f);
+    tick(*editor);
+    EXPECT_FLOAT_EQ(editor->tubeGlow.position, dragged);
+}
+
+TEST_F(OrvEditorTest, ADoubleClickReturnsTheKnobToItsDefaultAndTellsTheHost)
+{
+    auto editor = open();
+    param(2)->setValue(0.9f);
+    tick(*editor);
+    ParameterEar ear(param(2));
+    const juce::Point<float> centre = editor->output.getLocalBounds().getCentre().toFloat();
+    editor->output.mouseDoubleClick(mouseAt(editor->output, centre, centre, 2));
+    EXPECT_FLOAT_EQ(param(2)->getValue(), 0.5f);
+    ASSERT_FALSE(ear.values.empty());
+    EXPECT_FLOAT_EQ(ear.values.back(), 0.5f);
+}
+
+TEST_F(OrvEditorTest, SwitchesWriteWithoutGestures)
+{
+    auto editor = open();
+    ParameterEar ear(param(7));
+    editor->fat.triggerClick();
+    ASSERT_TRUE(guitest::pumpUntil([&] { return !ear.values.empty(); }, 1000));
+    EXPECT_FLOAT_EQ(param(7)->getValue(), 1.0f);
+    EXPECT_EQ(ear.values, (std::vector<float>{ 1.0f }));
+    EXPECT_TRUE(ear.gestures.empty());
+    editor->fat.triggerClick();
+    ASSERT_TRUE(guitest::pumpUntil([&] { return ear.values.size() == 2; }, 1000));
+    EXPECT_FLOAT_EQ(param(7)->getValue(), 0.0f);
+}
+
+TEST_F(OrvEditorTest, DragModesAndValuePopups)
+{
+    auto editor = open();
+    const std::pair<int, juce::Slider::SliderStyle> modes[] = {
+        { 0, juce::Slider::Rotary },
+        { 1, juce::Slider::RotaryHorizontalDrag },
+        { 2, juce::Slider::RotaryVerticalDrag },
+        { 3, juce::Slider::RotaryHorizontalVerticalDrag },
+        { 9, juce::Slider::RotaryVerticalDrag },
+        { -1, juce::Slider::RotaryVerticalDrag },
+    };
+    for (const auto& [mode, style] : modes)
+    {
+        editor->setKnobDragMode(mode);
+        for (juce::Slider* k : { &editor->drive, &editor->bass, &editor->mid, &editor->treb, &editor->output })
+            EXPECT_EQ(k->getSliderStyle(), style) << mode;
+    }
+    editor.reset();
+
+    // Stored preferences as the window reads them when it opens: 9 is
+    // limited to 3 before it gets there; pop-ups off show no bubble.
+    processor->prefs->setValue("KnobDragMode", 9);
+    processor->prefs->setValue("ShowValuePopups", false);
+    editor = open();
+    EXPECT_EQ(editor->bass.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    const juce::Point<float> centre = editor->bass.getLocalBounds().getCentre().toFloat();
+    editor->bass.mouseDown(mouseAt(editor->bass, centre, centre));
+    editor->bass.mouseDrag(mouseAt(editor->bass, centre.translated(0, -10), centre, 1, true));
+    EXPECT_EQ(editor->bass.getCurrentPopupDisplay(), nullptr);
+    editor->bass.mouseUp(mouseAt(editor->bass, centre.translated(0, -10), centre, 1, true));
+
+    editor->setShowValuePopups(true);
+    editor->bass.mouseDown(mouseAt(editor->bass, centre, centre));
+    editor->bass.mouseDrag(mouseAt(editor->bass, centre.translated(0, -10), centre, 1, true));
+    ASSERT_NE(editor->bass.getCurrentPopupDisplay(), nullptr);
+    EXPECT_EQ(editor->bass.getTextFromValue(editor->bass.getValue()),
+              param(3)->getTextWithUnits((float) editor->bass.getValue()));
+    editor->bass.mouseUp(mouseAt(editor->bass, centre.translated(0, -10), centre, 1, true));
+}
+
+TEST_F(OrvEditorTest, InterfaceScaleFromThePreferences)
+{
+    DesktopScaleGuard guard;
+    processor->prefs->setValue("InterfaceScale", 150);
+    auto editor = open();
+    EXPECT_FLOAT_EQ(juce::Desktop::getInstance().getGlobalScaleFactor(), 1.5f);
+    EXPECT_EQ(editor->getWidth(), 728);  // logical pixels
+    editor->setInterfaceScale(200);
+    EXPECT_FLOAT_EQ(editor->getDesktopScaleFactor(), 2.0f);
+    EXPECT_EQ(editor->getHeight(), 300);
+}
+
+TEST(OrvEditorWithoutArtwork, AMissingBackgroundGivesAnEmptyWindowWithEveryControl)
+{
+    DesktopScaleGuard guard;
+    editortest::GuiData gui({ "BG.png" });
+    auto processor = editortest::makeProcessor();
+    OrvEditor editor(*processor);
+    EXPECT_EQ(editor.getWidth(), 0);
+    EXPECT_EQ(editor.getHeight(), 0);
+    editor.setInterfaceScale(150);
+    EXPECT_EQ(editor.getWidth(), 0);
+    EXPECT_EQ(editor.getHeight(), 0);
+    EXPECT_EQ(editor.getNumChildComponents(), 11);
+    // The controls still work.
+    processor->getParameterAt(4)->setValue(0.25f);
+    editor.timerCallback();
+    EXPECT_DOUBLE_EQ(editor.mid.getValue(), 0.25);
+}
+
+TEST(OrvEditorTwice, TwoWindowsKeepTheirOwnBanksAndShareTheUserPresets)
+{
+    editortest::GuiData gui;
+    getUserPresetsPath("Orvessa").deleteFile();
+    auto first = editortest::makeProcessor();
+    auto second = std::make_unique<OrvProcessor>();  // keeps the first's preferences file
+    second->init();
+    OrvEditor a(*first), b(*second);
+
+    a.menuBar.bankBButton.triggerClick();
+    ASSERT_TRUE(guitest::pumpUntil([&] { return a.pluginPresetMgr.getActiveBankIndex() == 1; }, 1000));
+    EXPECT_EQ(b.pluginPresetMgr.getActiveBankIndex(), 0);
+
+    first->getParameterAt(1)->setValue(0.2f);
+    a.timerCallback();
+    b.timerCallback();
+    EXPECT_FLOAT_EQ(a.pluginPresetMgr.getActiveBank()->values[1], 2.0f);
+    EXPECT_FLOAT_EQ(b.pluginPresetMgr.getActiveBank()->values[1], 5.0f);
+
+    a.pluginPresetMgr.saveAsUserPreset("Shared");
+    ASSERT_TRUE(guitest::pumpUntil([&] { return b.presetList.getUserList().size() == 1; }, 2000));
+    EXPECT_STREQ(b.presetList.getUserList()[0]->name, "Shared");
+    EXPECT_EQ(a.presetList.getUserList().size(), 1);
+}
