@@ -9,8 +9,8 @@
 #   3. the Windows builds' suites under Wine (both architectures);
 #   4. the JUCE-free tests again under AddressSanitizer +
 #      UndefinedBehaviorSanitizer and under ThreadSanitizer;
-#   5. the JUCE-side test programs (processor, editor, hosted plug-ins and
-#      editor, rendering)
+#   5. the JUCE-side test programs (processor, editor, hosted plug-ins,
+#      rendering)
 #      under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
 #      ones under ThreadSanitizer (build-juce-asan/, build-juce-tsan/);
 #   6. a bounded run of every fuzz target.
@@ -22,21 +22,22 @@ jobs=$(nproc)
 
 # The JUCE-side test programs of each sanitizer configuration: one line adds
 # a program (a GoogleTest executable under tests/ of the build).
+# The hosted editor tests run in the Release build only: they drive the
+# plug-ins' windows with clicks on the display and wait for what the click
+# opens, with waits fitted to a plug-in running at full speed.
 juce_asan_tests=(
     plugin_tests
     editor_tests
     host_tests
-    hosted_editor_tests
     render_tests
 )
 # The threaded ones: automation while another thread writes, re-creation,
 # the shared services, the parameter notifier's timer, the editor's timers
-# and meter polling while audio runs.
+# and meter polling while the effect is re-created.
 juce_tsan_tests=(
     plugin_tests
     editor_tests
     host_tests
-    hosted_editor_tests
 )
 
 # with_display COMMAND...: runs COMMAND (a program or a function of this
