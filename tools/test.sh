@@ -9,8 +9,8 @@
 #   3. the Windows builds' suites under Wine (both architectures);
 #   4. the JUCE-free tests again under AddressSanitizer +
 #      UndefinedBehaviorSanitizer and under ThreadSanitizer;
-#   5. the JUCE-side test programs (processor, editor, hosted plug-ins,
-#      rendering)
+#   5. the JUCE-side test programs (processor, editor, hosted plug-ins and
+#      editor, rendering)
 #      under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
 #      ones under ThreadSanitizer (build-juce-asan/, build-juce-tsan/);
 #   6. a bounded run of every fuzz target.
@@ -22,18 +22,18 @@ jobs=$(nproc)
 
 # The JUCE-side test programs of each sanitizer configuration: one line adds
 # a program (a GoogleTest executable under tests/ of the build).
-# The hosted editor tests run in the Release build only: they drive the
-# plug-ins' windows with clicks on the display and wait for what the click
-# opens, with waits fitted to a plug-in running at full speed.
 juce_asan_tests=(
     plugin_tests
     editor_tests
     host_tests
+    hosted_editor_tests
     render_tests
 )
 # The threaded ones: automation while another thread writes, re-creation,
 # the shared services, the parameter notifier's timer, the editor's timers
-# and meter polling while the effect is re-created.
+# and meter polling while the effect is re-created. (The hosted editor tests
+# are left out: their waits of a few seconds for a window to be drawn are
+# too short for a plug-in slowed down as much as ThreadSanitizer slows it.)
 juce_tsan_tests=(
     plugin_tests
     editor_tests
@@ -223,6 +223,7 @@ juce_sanitized() {
     # plug-in's own message thread and the host's threads, are suppressed
     # (tests/support/juce-tsan.supp names them); every other report fails.
     local -x TSAN_OPTIONS="suppressions=$root/tests/support/juce-tsan.supp"
+    local -x LSAN_OPTIONS="suppressions=$root/tests/support/juce-lsan.supp"
     local -x UBSAN_OPTIONS=print_stacktrace=1
     local shards=$(((jobs + $# - 1) / $#))
     rm -rf "$dir/run"

@@ -68,6 +68,29 @@ bool clickAt(juce::Point<int> p)
     return xdotool({ "mousemove", juce::String(p.x), juce::String(p.y), "click", "1" });
 }
 
+/** Waits for done after a click or keys sent to the plug-in, with the pointer
+    alive as a user's is. JUCE's Linux event loop reads a window's X events
+    only when poll finds the connection readable: events that Xlib took in
+    during another request's round trip wait in its queue for the next X
+    traffic, which a user's hand gives at once. On the virtual display nothing
+    comes (measured under ASan: a click's menu had not opened after 10 s and
+    opened at a move of one pixel). So the pointer moves one pixel to and
+    fro every 250 ms while waiting; nothing is clicked or typed twice. */
+bool pumpUntilDispatched(const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    int step = 1;
+    while (!guitest::pumpUntil(done, 250))
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        if (!xdotool({ "mousemove_relative", "--", juce::String(step), "0" }))
+            return done();
+        step = -step;
+    }
+    return true;
+}
+
 bool windowNamed(const juce::String& name)
 {
     for (const auto& w : X11Screen::mappedTopLevelWindows())
@@ -198,14 +221,14 @@ TEST_P(HostedEditor, ClosingWhileAMenuOrWindowIsOpenLeavesNothingBehind)
         ASSERT_TRUE(showsTheWindow());
         const size_t before = X11Screen::mappedTopLevelWindows().size();
         ASSERT_TRUE(clickAt(c.button));
-        ASSERT_TRUE(guitest::pumpUntil([&] { return X11Screen::mappedTopLevelWindows().size() > before; }, 3000));
+        ASSERT_TRUE(pumpUntilDispatched([&] { return X11Screen::mappedTopLevelWindows().size() > before; }, 3000));
         if (!c.keys.isEmpty())
         {
             guitest::pump(200);
             juce::StringArray args("key", "--delay", "80");
             args.addArray(c.keys);
             ASSERT_TRUE(xdotool(args));
-            ASSERT_TRUE(guitest::pumpUntil([&] { return windowNamed(c.windowName); }, 3000));
+            ASSERT_TRUE(pumpUntilDispatched([&] { return windowNamed(c.windowName); }, 3000));
         }
         window.reset();
         // A menu goes with the editor, in both formats; so does a window in
