@@ -3,9 +3,13 @@
 // window on top, a window of a given class on the desktop, clicks delivered
 // as JUCE delivers them.
 
+#include "editor/dialogs/KaPrefsDialog.h"
 #include "tests/support/GuiTest.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
 
 namespace dialogtest
 {
@@ -40,6 +44,23 @@ inline juce::MouseEvent doubleClickOn(juce::Component& c)
     const juce::Point<float> centre = c.getLocalBounds().getCentre().toFloat();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), centre, {}, 1.0f, 0.0f, 0.0f, 0.0f,
                             0.0f, &c, &c, now, centre, now, 2, false);
+}
+
+/** The preferences dialog's rows, in their order. */
+inline std::vector<juce::PropertyComponent*> rowsOf(KaPrefsDialog& dialog)
+{
+    std::vector<juce::PropertyComponent*> rows;
+    std::function<void(juce::Component&)> walk = [&](juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* row = dynamic_cast<juce::PropertyComponent*>(child))
+                rows.push_back(row);
+            else
+                walk(*child);
+        }
+    };
+    walk(*dialog.content);
+    return rows;
 }
 
 /** Runs the loop until no modal window is left. */

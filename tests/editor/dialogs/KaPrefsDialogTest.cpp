@@ -4,6 +4,7 @@
 
 #include "editor/dialogs/KaPrefsDialog.h"
 #include "tests/editor/EditorFixture.h"
+#include "tests/editor/dialogs/DialogTestSupport.h"
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
@@ -16,22 +17,6 @@ namespace
 KaPrefsDialog* openDialog()
 {
     return dynamic_cast<KaPrefsDialog*>(juce::ModalComponentManager::getInstance()->getModalComponent(0));
-}
-
-std::vector<juce::PropertyComponent*> rowsOf(KaPrefsDialog& dialog)
-{
-    std::vector<juce::PropertyComponent*> rows;
-    std::function<void(juce::Component&)> walk = [&](juce::Component& c) {
-        for (auto* child : c.getChildren())
-        {
-            if (auto* row = dynamic_cast<juce::PropertyComponent*>(child))
-                rows.push_back(row);
-            else
-                walk(*child);
-        }
-    };
-    walk(*dialog.content);
-    return rows;
 }
 
 juce::ComboBox* comboOf(juce::PropertyComponent& row)
@@ -79,7 +64,7 @@ TEST_F(PrefsDialogTest, RowsAndLayout)
         EXPECT_EQ(dialog.getName(), "Preferences");
         EXPECT_TRUE(dialog.isAlwaysOnTop());
         std::vector<juce::String> names;
-        for (auto* row : rowsOf(dialog))
+        for (auto* row : dialogtest::rowsOf(dialog))
             names.push_back(row->getName());
         std::vector<juce::String> want{ "Interface scale:", "Knob drag mode:", "Meter update time:",
                                         "Show knob value popups:" };
@@ -109,7 +94,7 @@ TEST_F(PrefsDialogTest, OkWritesEveryValueInItsLimitedForm)
     processor->prefs->setValue("LogLevel", 9);
     open(false);
     {
-        auto rows = rowsOf(*openDialog());
+        auto rows = dialogtest::rowsOf(*openDialog());
         // A value in range but not offered selects no choice.
         ASSERT_NE(comboOf(*rows[2]), nullptr);
         EXPECT_EQ(comboOf(*rows[2])->getSelectedId(), 0);  // 20 msec
@@ -131,7 +116,7 @@ TEST_F(PrefsDialogTest, AValueNotOfferedIsWrittenBackAsItWas)
     processor->prefs->setValue("MeterUpdateMsec", 30);
     processor->prefs->setValue("InterfaceScale", 110);
     open(true);
-    auto rows = rowsOf(*openDialog());
+    auto rows = dialogtest::rowsOf(*openDialog());
     EXPECT_EQ(comboOf(*rows[0])->getSelectedId(), 0);
     EXPECT_EQ(comboOf(*rows[2])->getSelectedId(), 0);
     // A choice the user makes is what gets written.
@@ -159,7 +144,7 @@ TEST_F(PrefsDialogTest, CancelCloseButtonAndEscapeWriteNothing)
     {
         closedWith.reset();
         open(true);
-        comboOf(*rowsOf(*openDialog())[1])->setText("Circular");
+        comboOf(*dialogtest::rowsOf(*openDialog())[1])->setText("Circular");
         close(*openDialog());
         finish();
         EXPECT_EQ(closedWith, false);
@@ -182,7 +167,7 @@ TEST_F(PrefsDialogTest, TheFrameworkFormHasNoValuePopupsRow)
 {
     ASSERT_TRUE(processor->KaProcessor::showPreferences(false, [this](bool ok) { closedWith = ok; }));
     ASSERT_NE(openDialog(), nullptr);
-    EXPECT_EQ(rowsOf(*openDialog()).size(), 3u);
+    EXPECT_EQ(dialogtest::rowsOf(*openDialog()).size(), 3u);
     openDialog()->content->okButton->triggerClick();
     finish();
     const auto keys = storedKeys(*processor);

@@ -34,25 +34,9 @@ std::vector<float> withDrive(float drive)
     return v;
 }
 
-std::vector<juce::PropertyComponent*> rowsOf(KaPrefsDialog& dialog)
-{
-    std::vector<juce::PropertyComponent*> rows;
-    std::function<void(juce::Component&)> walk = [&](juce::Component& c) {
-        for (auto* child : c.getChildren())
-        {
-            if (auto* row = dynamic_cast<juce::PropertyComponent*>(child))
-                rows.push_back(row);
-            else
-                walk(*child);
-        }
-    };
-    walk(*dialog.content);
-    return rows;
-}
-
 juce::ComboBox* comboOf(KaPrefsDialog& dialog, size_t row)
 {
-    for (auto* child : rowsOf(dialog).at(row)->getChildren())
+    for (auto* child : dialogtest::rowsOf(dialog).at(row)->getChildren())
         if (auto* combo = dynamic_cast<juce::ComboBox*>(child))
             return combo;
     return nullptr;
@@ -308,8 +292,8 @@ TEST_F(MenuBarWindowsTest, PreferencesShowTheLoggingRowOnlyWhileAltIsHeldAndOkAp
         }
         auto* dialog = dynamic_cast<KaPrefsDialog*>(dialogtest::topModal());
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(rowsOf(*dialog).size(), (size_t) c.rows);
-        EXPECT_EQ(rowsOf(*dialog).back()->getName(), c.rows == 5 ? "Logging:" : "Show knob value popups:");
+        EXPECT_EQ(dialogtest::rowsOf(*dialog).size(), (size_t) c.rows);
+        EXPECT_EQ(dialogtest::rowsOf(*dialog).back()->getName(), c.rows == 5 ? "Logging:" : "Show knob value popups:");
         guitest::pump(20);
         EXPECT_TRUE(rig.bar->toolsButton.getToggleState());
         EXPECT_TRUE(rig.editor.dragModes.empty());
