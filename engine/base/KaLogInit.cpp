@@ -34,7 +34,7 @@ void KaLogInit(juce::PropertiesFile& prefs, const char* productName)
                                 .getChildFile(name + " log.txt");
     juce::FileLogger::trimFileSize(file, 1048576);
 
-    FILE* stream = fopen(file.getFullPathName().toRawUTF8(), "a");
+    FILE* stream = KaOpenFile(file.getFullPathName().toRawUTF8(), "a");
     if (stream == nullptr)
         return;
     KaLogOpenStream(stream);

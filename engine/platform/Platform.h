@@ -1,8 +1,8 @@
 #pragma once
 // The few operating-system services the engine and the processor need beyond
 // the C and C++ runtimes: a re-entrant lock, the local time, thread ids, the
-// high-resolution counter, debugger output, flushing a stream to disk and the
-// floating-point denormal mode. One implementation per platform
+// high-resolution counter, debugger output, opening a file by a UTF-8 path,
+// flushing a stream to disk and the floating-point denormal mode. One implementation per platform
 // (PlatformWindows.cpp, PlatformPosix.cpp); nothing else includes system
 // headers for these.
 
@@ -67,6 +67,12 @@ int64_t KaPerformanceFrequency();
 /** Hands a text to an attached debugger (stderr where there is no such
     channel). */
 void KaDebugOutput(const char* text);
+
+/** fopen for a path held as UTF-8 text. Windows' C runtime reads the path
+    of fopen in the local code page, so a folder such as C:\Users\Zoë
+    would not open there; this one opens it by its wide-character name. The
+    mode is fopen's. Returns null on failure, with errno set. */
+FILE* KaOpenFile(const char* utf8Path, const char* mode);
 
 /** Flushes the stream's buffer and asks the operating system to put the file
     on disk before returning. Returns 0 on success. */

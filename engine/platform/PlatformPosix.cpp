@@ -71,6 +71,9 @@ void KaDebugOutput(const char* text)
     fputs(text, stderr);
 }
 
+// Paths are bytes here; UTF-8 text is opened as it stands.
+FILE* KaOpenFile(const char* utf8Path, const char* mode) { return fopen(utf8Path, mode); }
+
 int KaFlushToDisk(FILE* stream)
 {
     if (fflush(stream) != 0)

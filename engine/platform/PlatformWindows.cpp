@@ -8,6 +8,9 @@
 #include <windows.h>
 #include <io.h>
 
+#include <cerrno>
+#include <new>
+
 #if defined(_M_X64) || defined(_M_IX86) || defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define KA_HAVE_MXCSR 1
@@ -55,6 +58,39 @@ int64_t KaPerformanceFrequency()
 }
 
 void KaDebugOutput(const char* text) { OutputDebugStringA(text); }
+
+// UTF-8 to a wide-character string in a buffer of the caller's; false when
+// the text is not valid UTF-8 or does not fit.
+static bool WidenUtf8(const char* text, wchar_t* out, int capacity)
+{
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out, capacity) > 0;
+}
+
+FILE* KaOpenFile(const char* utf8Path, const char* mode)
+{
+    // Long enough for any path the wide-character API takes (32767
+    // characters) without allocating more than once per call.
+    constexpr int pathCapacity = 32768;
+    wchar_t wideMode[16];
+    if (!WidenUtf8(mode, wideMode, 16))
+    {
+        errno = EINVAL;
+        return nullptr;
+    }
+    wchar_t* widePath = new (std::nothrow) wchar_t[pathCapacity];
+    if (widePath == nullptr)
+    {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    FILE* stream = nullptr;
+    if (WidenUtf8(utf8Path, widePath, pathCapacity))
+        stream = _wfopen(widePath, wideMode);
+    else
+        errno = ENOENT;
+    delete[] widePath;
+    return stream;
+}
 
 int KaFlushToDisk(FILE* stream)
 {

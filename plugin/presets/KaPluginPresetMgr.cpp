@@ -172,7 +172,7 @@ void KaPluginPresetMgr::saveUserPresets()
 
 bool KaPluginPresetMgr::keepUnreadableFile(const juce::File& file)
 {
-    FILE* in = fopen(file.getFullPathName().toRawUTF8(), "r");
+    FILE* in = KaOpenFile(file.getFullPathName().toRawUTF8(), "r");
     if (in == nullptr)
         return true; // nothing there yet, or nothing to read
     Preset* first = nullptr;
@@ -211,7 +211,7 @@ bool KaPluginPresetMgr::writeUserPresets(const juce::String& path)
     juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
     const juce::String tempPath = temp.getFile().getFullPathName();
     bool ok = false;
-    if (FILE* out = fopen(tempPath.toRawUTF8(), "w"))
+    if (FILE* out = KaOpenFile(tempPath.toRawUTF8(), "w"))
     {
         for (KaPresetMgr* list : lists)
             list->writeUserPresets(out);
@@ -233,7 +233,7 @@ void KaPluginPresetMgr::reloadUserPresets()
 
 void KaPluginPresetMgr::readPresetFile(const juce::String& path)
 {
-    FILE* in = fopen(path.toRawUTF8(), "r");
+    FILE* in = KaOpenFile(path.toRawUTF8(), "r");
     if (in == nullptr)
     {
         refreshLists();
