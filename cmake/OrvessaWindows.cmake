@@ -70,26 +70,67 @@ set(ORVESSA_WINDOWS_DELIVERABLES_DIR "${CMAKE_BINARY_DIR}/../deliverables" CACHE
 set(ORVESSA_WINDOWS_VST3_FILE ${ORVESSA_WINDOWS_DELIVERABLES_DIR}/VST3/Orvessa.vst3/Contents/${ORVESSA_WINDOWS_ARCH}/Orvessa.vst3)
 set(ORVESSA_WINDOWS_VST2_FILE ${ORVESSA_WINDOWS_DELIVERABLES_DIR}/VST2/${ORVESSA_WINDOWS_ARCH}/Orvessa.dll)
 
-# orvessa_windows_plugins(<vst3 target> <vst2 target>)
-# The entry points hosts look up by name, and the copies of both libraries in
-# the deliverables folder (target orvessa_windows_deliverables). In 32-bit
-# builds the VST3 factory function, a __stdcall function, would be exported
-# with the decorated name "GetPluginFactory@0", and the VST2 library exports
-# its entry a second time as "main" (vst2/Vst2EntryX86.def).
-function(orvessa_windows_plugins vst3_target vst2_target)
+# The libraries' version information is compiled with MinGW's resource
+# compiler (windres, the toolchain files' CMAKE_RC_COMPILER).
+enable_language(RC)
+
+# orvessa_windows_plugins(<plug-in target>)
+# For the VST3 and VST2 libraries of a juce_add_plugin target: the entry
+# points hosts look up by name, the version information Windows shows for a
+# library (Explorer's file properties) and hosts' plug-in managers read, and
+# the copies of both libraries in the deliverables folder (target
+# orvessa_windows_deliverables).
+#
+# In 32-bit builds the VST3 factory function, a __stdcall function, would be
+# exported with the decorated name "GetPluginFactory@0", and the VST2
+# library exports its entry a second time as "main" (vst2/Vst2EntryX86.def).
+#
+# The version information names the product and the company as the plug-in
+# target does, the project's version (1.06, as file version 1.0.6.0) and the
+# format and architecture ("Orvessa VST3 plug-in (x64)"); each library gets
+# its own resource file (builds/windows/VersionInfo.rc.in), compiled in an
+# object library of its own so that none of the plug-in's compile
+# definitions reach the resource compiler.
+#
+# The copies are stripped of their symbol tables and of the DWARF sections
+# that the statically linked MinGW runtime brings along, about two fifths of
+# the linked file. The linker's outputs in the target's artefacts folder keep
+# them, for crash analysis: the stripped copies hold the same code at the
+# same addresses.
+function(orvessa_windows_plugins plugin_target)
+    set(vst3_target ${plugin_target}_VST3)
+    set(vst2_target ${plugin_target}_VST)
     if(CMAKE_SIZEOF_VOID_P EQUAL 4)
         target_link_options(${vst3_target} PRIVATE "LINKER:--kill-at")
         target_sources(${vst2_target} PRIVATE ${PROJECT_SOURCE_DIR}/vst2/Vst2EntryX86.def)
+        set(architecture x86)
+    else()
+        set(architecture x64)
     endif()
+    get_target_property(product ${plugin_target} JUCE_PRODUCT_NAME)
+    get_target_property(company ${plugin_target} JUCE_COMPANY_NAME)
+    # Windows' four-part version: 1.06 is 1.0.6.0.
+    math(EXPR major "${ORVESSA_VERSION_HUNDREDTHS} / 100")
+    math(EXPR tenths "${ORVESSA_VERSION_HUNDREDTHS} / 10 % 10")
+    math(EXPR hundredths "${ORVESSA_VERSION_HUNDREDTHS} % 10")
+    set(version_fields "${major},${tenths},${hundredths},0")
+    set(file_version "${major}.${tenths}.${hundredths}.0")
     set(copies)
-    foreach(pair "${vst3_target}|${ORVESSA_WINDOWS_VST3_FILE}" "${vst2_target}|${ORVESSA_WINDOWS_VST2_FILE}")
-        string(REPLACE "|" ";" pair "${pair}")
-        list(GET pair 0 target)
-        list(GET pair 1 copy)
+    foreach(entry "VST3|${vst3_target}|${ORVESSA_WINDOWS_VST3_FILE}" "VST2|${vst2_target}|${ORVESSA_WINDOWS_VST2_FILE}")
+        string(REPLACE "|" ";" entry "${entry}")
+        list(GET entry 0 format)
+        list(GET entry 1 target)
+        list(GET entry 2 copy)
         get_filename_component(folder ${copy} DIRECTORY)
+        get_filename_component(file_name ${copy} NAME)
+        set(description "${product} ${format} plug-in (${architecture})")
+        set(resource_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
+        configure_file(${PROJECT_SOURCE_DIR}/builds/windows/VersionInfo.rc.in ${resource_file} @ONLY)
+        add_library(${target}_version OBJECT ${resource_file})
+        target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_version>)
         add_custom_command(OUTPUT ${copy}
             COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-            COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${copy}
+            COMMAND ${CMAKE_OBJCOPY} --strip-all $<TARGET_FILE:${target}> ${copy}
             DEPENDS ${target} $<TARGET_FILE:${target}>
             VERBATIM)
         list(APPEND copies ${copy})

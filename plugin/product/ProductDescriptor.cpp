@@ -35,5 +35,7 @@ const ProductDescriptor productDescriptor = {
     10,
     8,
     0,
-    106,
+    // The project's version in hundredths (1.06 is 106), which the build
+    // defines from the one place it is written, the top CMakeLists.txt.
+    ORVESSA_VERSION_HUNDREDTHS,
 };

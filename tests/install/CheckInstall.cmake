@@ -10,10 +10,12 @@
 # the user's data folder, where the plug-in looks for them), that the manual
 # is not executable (a desktop opener would run it), and that nothing lands
 # anywhere else in the temporary folder. (cmake --install itself keeps its
-# list of installed files in the build folder.)
+# list of installed files in the build folder.) With STRIPPED true (a build
+# that strips its plug-ins) the installed plug-ins hold no symbol table and
+# no debug sections (read with OBJDUMP).
 #
 #     cmake -DBUILD_DIR=... -DVST3_MODULE=... -DVST2_LIBRARY=... -DGUI_DIR=... -DMANUAL=...
-#           -DDEFAULT_PREFIX=ON|OFF -P CheckInstall.cmake
+#           -DDEFAULT_PREFIX=ON|OFF [-DSTRIPPED=ON -DOBJDUMP=...] -P CheckInstall.cmake
 
 execute_process(COMMAND mktemp -d -t orvessa-install-XXXXXX OUTPUT_VARIABLE scratch OUTPUT_STRIP_TRAILING_WHITESPACE
                 RESULT_VARIABLE made)
@@ -92,6 +94,14 @@ install_and_check("${scratch}/prefix/lib/vst3" "${scratch}/prefix/lib/vst" "${sc
                   ARGS --prefix "${scratch}/prefix")
 install_and_check("${scratch}/stage/opt/orvessa/lib/vst3" "${scratch}/stage/opt/orvessa/lib/vst"
                   "${scratch}/stage/opt/orvessa/share" ENV DESTDIR=${scratch}/stage ARGS --prefix /opt/orvessa)
+if(STRIPPED)
+    include(${CMAKE_CURRENT_LIST_DIR}/../support/StrippedLibrary.cmake)
+    foreach(library "${scratch}/prefix/lib/vst3/Orvessa.vst3/Contents/x86_64-linux/Orvessa.so"
+                    "${scratch}/prefix/lib/vst/Orvessa.so")
+        stripped_library_faults(${OBJDUMP} ${library} faults)
+        string(APPEND failures "${faults}")
+    endforeach()
+endif()
 set(expected
     "prefix/lib/vst/Orvessa.so"
     "prefix/lib/vst3/Orvessa.vst3/Contents/x86_64-linux/Orvessa.so"
