@@ -2,9 +2,9 @@
 // The few operating-system services the engine and the processor need beyond
 // the C and C++ runtimes: a re-entrant lock, the local time, thread ids, the
 // high-resolution counter, debugger output, opening a file by a UTF-8 path,
-// flushing a stream to disk and the floating-point denormal mode. One implementation per platform
-// (PlatformWindows.cpp, PlatformPosix.cpp); nothing else includes system
-// headers for these.
+// flushing a stream to disk and the floating-point denormal mode. One
+// implementation per platform (PlatformWindows.cpp, PlatformPosix.cpp);
+// nothing else includes system headers for these.
 
 #include <cstdint>
 #include <cstdio>
@@ -68,10 +68,12 @@ int64_t KaPerformanceFrequency();
     channel). */
 void KaDebugOutput(const char* text);
 
-/** fopen for a path held as UTF-8 text. Windows' C runtime reads the path
-    of fopen in the local code page, so a folder such as C:\Users\Zoë
-    would not open there; this one opens it by its wide-character name. The
-    mode is fopen's. Returns null on failure, with errno set. */
+/** fopen for a path held as UTF-8 text (as juce::String::toRawUTF8 gives
+    it). Windows' C runtime reads the path of fopen in the local code page,
+    so a folder such as C:\Users\Zoë would not open there; this one opens
+    it by its wide-character name. The mode is fopen's. Returns null on
+    failure, with errno set: EINVAL for a null argument or a mode that is not
+    ASCII, EILSEQ for a path that is not UTF-8, otherwise the open's own. */
 FILE* KaOpenFile(const char* utf8Path, const char* mode);
 
 /** Flushes the stream's buffer and asks the operating system to put the file

@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>
 #define KA_HAVE_MXCSR 1
@@ -72,7 +74,15 @@ void KaDebugOutput(const char* text)
 }
 
 // Paths are bytes here; UTF-8 text is opened as it stands.
-FILE* KaOpenFile(const char* utf8Path, const char* mode) { return fopen(utf8Path, mode); }
+FILE* KaOpenFile(const char* utf8Path, const char* mode)
+{
+    if (utf8Path == nullptr || mode == nullptr)
+    {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return fopen(utf8Path, mode);
+}
 
 int KaFlushToDisk(FILE* stream)
 {

@@ -59,35 +59,47 @@ int64_t KaPerformanceFrequency()
 
 void KaDebugOutput(const char* text) { OutputDebugStringA(text); }
 
-// UTF-8 to a wide-character string in a buffer of the caller's; false when
-// the text is not valid UTF-8 or does not fit.
-static bool WidenUtf8(const char* text, wchar_t* out, int capacity)
-{
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, out, capacity) > 0;
-}
-
 FILE* KaOpenFile(const char* utf8Path, const char* mode)
 {
-    // Long enough for any path the wide-character API takes (32767
-    // characters) without allocating more than once per call.
-    constexpr int pathCapacity = 32768;
-    wchar_t wideMode[16];
-    if (!WidenUtf8(mode, wideMode, 16))
+    if (utf8Path == nullptr || mode == nullptr)
     {
         errno = EINVAL;
         return nullptr;
     }
-    wchar_t* widePath = new (std::nothrow) wchar_t[pathCapacity];
+    // fopen's modes are ASCII ("r", "w+", "ab", "rt, ccs=UTF-8"): widened
+    // character by character.
+    wchar_t wideMode[32];
+    size_t m = 0;
+    for (; mode[m] != '\0'; ++m)
+    {
+        if (m + 1 == sizeof wideMode / sizeof wideMode[0] || (unsigned char) mode[m] > 0x7f)
+        {
+            errno = EINVAL;
+            return nullptr;
+        }
+        wideMode[m] = (wchar_t) mode[m];
+    }
+    wideMode[m] = L'\0';
+
+    // The wide name in a buffer of its own length (the terminator included):
+    // Windows, not this function, limits how long a path may be.
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path, -1, nullptr, 0);
+    if (length <= 0)
+    {
+        errno = GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? EILSEQ : EINVAL;
+        return nullptr;
+    }
+    wchar_t* widePath = new (std::nothrow) wchar_t[(size_t) length];
     if (widePath == nullptr)
     {
         errno = ENOMEM;
         return nullptr;
     }
     FILE* stream = nullptr;
-    if (WidenUtf8(utf8Path, widePath, pathCapacity))
-        stream = _wfopen(widePath, wideMode);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path, -1, widePath, length) == length)
+        stream = _wfopen(widePath, wideMode); // sets errno when it fails
     else
-        errno = ENOENT;
+        errno = EINVAL;
     delete[] widePath;
     return stream;
 }

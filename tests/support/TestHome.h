@@ -37,15 +37,15 @@ public:
 #if defined(_WIN32)
     TestHome()
     {
-        const char* run = getenv("ORVESSA_WINE_TEST_RUN");
-        const char* appData = getenv("APPDATA");
-        if (run == nullptr || appData == nullptr || *appData == '\0')
+        userAppData = variable(L"APPDATA");
+        if (getenv("ORVESSA_WINE_TEST_RUN") == nullptr || userAppData.empty())
         {
             fprintf(stderr, "TestHome: run the Windows tests through tools/windows/wine-run.sh\n");
             abort();
         }
-        userAppData = appData;
-        path = getenv("USERPROFILE") != nullptr ? getenv("USERPROFILE") : userAppData;
+        path = variable(L"USERPROFILE");
+        if (path.empty())
+            path = userAppData;
         clear();
     }
 
@@ -88,10 +88,10 @@ public:
     /** The product's folder in the user's application-data folder. */
     std::string productFolder() const { return userAppData + separator + "Kavoro" + separator + "Orvessa"; }
 
-    /** The home folder (on Windows the user's profile folder). */
+    /** The home folder (on Windows the user's profile folder), as UTF-8. */
     std::string path;
     /** The user's application-data folder as the system names it: $HOME/.config
-        on Linux, %APPDATA% on Windows. */
+        on Linux, %APPDATA% on Windows; UTF-8 text. */
     std::string userAppData;
 
 #if defined(_WIN32)
@@ -102,10 +102,18 @@ public:
 
 private:
 #if defined(_WIN32)
+    // A variable as UTF-8 text, read by its wide-character value: getenv
+    // gives it in the local code page, which cannot hold every folder name.
+    static std::string variable(const wchar_t* name)
+    {
+        const wchar_t* value = _wgetenv(name);
+        return value != nullptr ? std::filesystem::path(value).u8string() : std::string();
+    }
+
     void clear()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(userAppData) / "Kavoro", ignored);
+        std::filesystem::remove_all(std::filesystem::u8path(userAppData) / "Kavoro", ignored);
     }
 #else
     std::string oldHome, oldConfig;

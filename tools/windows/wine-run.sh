@@ -13,8 +13,9 @@
 # them one user profile. The copy lives in a temporary folder beside PREFIX
 # and is removed afterwards, with every process Wine started for the run.
 # Wine's own messages are off; no display is used unless ORVESSA_WINE_DISPLAY
-# is set (the editor's test), which keeps $DISPLAY. The exit status is the
-# program's.
+# is set (the editor's test), which keeps $DISPLAY; ORVESSA_WINE_APPDATA
+# moves the user's application-data folder for the run (below). The exit
+# status is the program's.
 set -euo pipefail
 
 if (($# < 2)); then
@@ -47,6 +48,16 @@ if [ -z "${ORVESSA_WINE_DISPLAY:-}" ]; then
     unset DISPLAY
 fi
 unset WAYLAND_DISPLAY
+# ORVESSA_WINE_APPDATA, when set, is where the user's application-data folder
+# (%APPDATA%) lies in this run: a Windows path, %USERPROFILE% allowed. The
+# shell reads it from the registry of the copy, and the session after this
+# one gives the program the matching APPDATA variable. Wine reads the text
+# in the Unix locale's character set: a name outside ASCII needs a UTF-8 one.
+if [ -n "${ORVESSA_WINE_APPDATA:-}" ]; then
+    wine reg add 'HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders' \
+        /v AppData /t REG_EXPAND_SZ /d "$ORVESSA_WINE_APPDATA" /f >/dev/null
+    wineserver --wait
+fi
 status=0
 wine "$@" || status=$?
 exit "$status"

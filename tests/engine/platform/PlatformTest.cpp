@@ -1,13 +1,14 @@
 // The platform layer, on whichever system the tests were built for (the
 // POSIX branch on Linux, the Windows branch under Wine): the re-entrant
-// lock, local time, thread ids, the performance counter, flushing a stream
-// and the denormal mode.
+// lock, local time, thread ids, the performance counter, opening a file by a
+// UTF-8 path, flushing a stream and the denormal mode.
 
 #include "engine/platform/Platform.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -111,6 +112,67 @@ TEST(PlatformTest, PerformanceCounterAdvancesInItsOwnTicksPerSecond)
     const double seconds = (double) (KaPerformanceCounter() - t0) / (double) frequency;
     EXPECT_GE(seconds, 0.015);
     EXPECT_LT(seconds, 60.0);
+}
+
+// A file and its folder named outside ASCII, by their UTF-8 path: written,
+// appended to and read back, and the name the system keeps is that text.
+// (Windows' narrow fopen reads such bytes in the local code page.)
+TEST(PlatformTest, OpenFileTakesAUtf8Path)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder
+        = fs::temp_directory_path() / fs::u8path("orvessa-open-" + std::to_string(KaCurrentThreadId()) + " Zoë ✓");
+    fs::create_directories(folder);
+    const fs::path file = folder / fs::u8path("Zoë ✓.txt");
+    const std::string path = file.u8string();
+
+    FILE* out = KaOpenFile(path.c_str(), "w");
+    ASSERT_NE(out, nullptr) << "errno " << errno;
+    fputs("first\n", out);
+    EXPECT_EQ(fclose(out), 0);
+    out = KaOpenFile(path.c_str(), "a");
+    ASSERT_NE(out, nullptr) << "errno " << errno;
+    fputs("second\n", out);
+    EXPECT_EQ(fclose(out), 0);
+    EXPECT_TRUE(fs::is_regular_file(file));
+
+    FILE* in = KaOpenFile(path.c_str(), "r");
+    ASSERT_NE(in, nullptr) << "errno " << errno;
+    char text[32] = {};
+    EXPECT_EQ(fread(text, 1, sizeof text - 1, in), 13u);
+    EXPECT_STREQ(text, "first\nsecond\n");
+    fclose(in);
+    fs::remove_all(folder);
+}
+
+TEST(PlatformTest, OpenFileFailuresSetErrno)
+{
+    const std::string missing = (std::filesystem::temp_directory_path() / "orvessa-no-such-folder" / "x.txt").u8string();
+    const struct
+    {
+        const char* what;
+        const char* path;
+        const char* mode;
+        int error;
+    } cases[] = {
+        { "a missing folder", missing.c_str(), "r", ENOENT },
+        { "no path", nullptr, "r", EINVAL },
+        { "no mode", missing.c_str(), nullptr, EINVAL },
+#if defined(_WIN32)
+        // Bytes that are no UTF-8 text, and a mode that is not fopen's.
+        { "a path that is not UTF-8", "C:\\orvessa-\xff.txt", "r", EILSEQ },
+        { "a mode outside ASCII", missing.c_str(), "r\xc3\xa9", EINVAL },
+#endif
+    };
+    for (const auto& c : cases)
+    {
+        errno = 0;
+        FILE* stream = KaOpenFile(c.path, c.mode);
+        EXPECT_EQ(stream, nullptr) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+        if (stream != nullptr)
+            fclose(stream);
+    }
 }
 
 TEST(PlatformTest, FlushToDiskHandsTheBufferToTheFile)
