@@ -12,3 +12,13 @@ void KaLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, int width,
     if (auto* kaSlider = dynamic_cast<KaSlider*>(&slider))
         kaSlider->drawStrip(g, { x, y, width, height }, sliderPosProportional);
 }
+
+int KaLookAndFeel::getSliderPopupPlacement(juce::Slider&)
+{
+    return juce::BubbleComponent::below;
+}
+
+juce::Font KaLookAndFeel::getSliderPopupFont(juce::Slider&)
+{
+    return juce::Font(14.0f, juce::Font::bold);
+}

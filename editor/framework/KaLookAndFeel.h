@@ -1,7 +1,7 @@
 #pragma once
 // The look and feel of the image knobs: a KaSlider draws the frame of its
-// strip for its position; everything else (menus, value bubbles, dialogs)
-// is JUCE's LookAndFeel_V2.
+// strip for its position, and its value bubble hangs below it; everything
+// else (menus, the bubble's drawing, dialogs) is JUCE's LookAndFeel_V2.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +17,15 @@ public:
         KaSlider. The angles are not used. */
     void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
+
+    /** Below the knob, over the knob's own name, where the editor's layout
+        keeps other controls away; JUCE's own choice, the side with the most
+        room, puts the bubble over a neighbouring control. */
+    int getSliderPopupPlacement(juce::Slider& slider) override;
+    /** JUCE's bold bubble font a pixel smaller (14): with the margins JUCE
+        keeps round a bubble, one below a knob of the bottom row then ends
+        inside the window. */
+    juce::Font getSliderPopupFont(juce::Slider& slider) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KaLookAndFeel)
