@@ -206,43 +206,55 @@ TEST_F(GeneratedArtwork, FontSetsEvenGapsBetweenTheInksOfNeighbouringGlyphs)
     EXPECT_GE(image.getHeight(), 8);
     EXPECT_LE(image.getHeight(), 16); // fits the 16-pixel name field
     EXPECT_TRUE(image.hasAlphaChannel());
-    // Each glyph's first and last column with any ink, in its cell.
-    int first[95], last[95];
-    for (int i = 0, x = 0; i < 95; x += glyphWidths[i], ++i)
+    // Each glyph's first and last column holding ink of at least that alpha,
+    // in its cell.
+    struct Ink
     {
-        first[i] = last[i] = -1;
-        for (int cx = 0; cx < glyphWidths[i]; ++cx)
-            for (int y = 0; y < image.getHeight(); ++y)
-                if (image.getPixelAt(x + cx, y).getAlpha() > 0)
-                {
-                    if (first[i] < 0)
-                        first[i] = cx;
-                    last[i] = cx;
-                }
-        if (i == 0)
-            EXPECT_EQ(first[i], -1) << "the space has ink";
-        else
-            ASSERT_GE(first[i], 0) << "no ink in glyph " << static_cast<char>(32 + i);
-    }
+        int first[95], last[95];
+    };
+    const auto inkOf = [&](int minAlpha) {
+        Ink ink;
+        for (int i = 0, x = 0; i < 95; x += glyphWidths[i], ++i)
+        {
+            ink.first[i] = ink.last[i] = -1;
+            for (int cx = 0; cx < glyphWidths[i]; ++cx)
+                for (int y = 0; y < image.getHeight(); ++y)
+                    if (image.getPixelAt(x + cx, y).getAlpha() >= minAlpha)
+                    {
+                        if (ink.first[i] < 0)
+                            ink.first[i] = cx;
+                        ink.last[i] = cx;
+                    }
+        }
+        return ink;
+    };
     // Text as the editor sets it, cell after cell: between the inks of any
     // two neighbours at least one blank column, and the gaps along a line
-    // within a pixel of each other.
-    for (const char* text : {"Default", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", "0123456789",
-                             "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"})
+    // within a pixel of each other; both for any ink at all and for the
+    // columns at least half covered, where the eye sees a glyph's edge.
+    for (int minAlpha : {1, 128})
     {
-        SCOPED_TRACE(text);
-        std::string gaps;
-        int narrowest = 1000, widest = -1;
-        for (const char* c = text; c[1] != '\0'; ++c)
+        const Ink ink = inkOf(minAlpha);
+        EXPECT_EQ(ink.first[0], -1) << "the space has ink";
+        for (int i = 1; i < 95; ++i)
+            ASSERT_GE(ink.first[i], 0) << "no ink in glyph " << static_cast<char>(32 + i);
+        for (const char* text : {"Default", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", "0123456789",
+                                 "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"})
         {
-            const int a = c[0] - 32, b = c[1] - 32;
-            const int gap = glyphWidths[a] - 1 - last[a] + first[b];
-            gaps += std::to_string(gap) + " ";
-            narrowest = std::min(narrowest, gap);
-            widest = std::max(widest, gap);
+            SCOPED_TRACE(juce::String(text) + ", ink from alpha " + juce::String(minAlpha));
+            std::string gaps;
+            int narrowest = 1000, widest = -1;
+            for (const char* c = text; c[1] != '\0'; ++c)
+            {
+                const int a = c[0] - 32, b = c[1] - 32;
+                const int gap = glyphWidths[a] - 1 - ink.last[a] + ink.first[b];
+                gaps += std::to_string(gap) + " ";
+                narrowest = std::min(narrowest, gap);
+                widest = std::max(widest, gap);
+            }
+            EXPECT_GE(narrowest, 1) << "gaps " << gaps;
+            EXPECT_LE(widest - narrowest, 1) << "gaps " << gaps;
         }
-        EXPECT_GE(narrowest, 1) << "gaps " << gaps;
-        EXPECT_LE(widest - narrowest, 1) << "gaps " << gaps;
     }
     // Nothing beyond the last cell.
     for (int cx = total; cx < image.getWidth(); ++cx)
