@@ -20,5 +20,15 @@ int KaLookAndFeel::getSliderPopupPlacement(juce::Slider&)
 
 juce::Font KaLookAndFeel::getSliderPopupFont(juce::Slider&)
 {
-    return juce::Font(14.0f, juce::Font::bold);
+    return juce::Font(13.0f, juce::Font::bold);
+}
+
+void KaLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>&,
+                               const juce::Rectangle<float>& body)
+{
+    const auto box = body.reduced(0.5f);
+    g.setColour(bubble.findColour(juce::BubbleComponent::backgroundColourId));
+    g.fillRoundedRectangle(box, 5.0f);
+    g.setColour(bubble.findColour(juce::BubbleComponent::outlineColourId));
+    g.drawRoundedRectangle(box, 5.0f, 1.0f);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The look and feel of the image knobs: a KaSlider draws the frame of its
-// strip for its position, and its value bubble hangs below it; everything
-// else (menus, the bubble's drawing, dialogs) is JUCE's LookAndFeel_V2.
+// strip for its position, and its value bubble hangs below it as a tag
+// without JUCE's arrow; everything else (menus, the bubble's colours and
+// font, dialogs) is JUCE's LookAndFeel_V2.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,6 +27,10 @@ public:
         keeps round a bubble, one below a knob of the bottom row then ends
         inside the window. */
     juce::Font getSliderPopupFont(juce::Slider& slider) override;
+    /** JUCE's bubble body without its arrow: the arrow would reach up across
+        the knob's name, between the bubble and the knob. */
+    void drawBubble(juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
+                    const juce::Rectangle<float>& body) override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KaLookAndFeel)
