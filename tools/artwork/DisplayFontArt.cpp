@@ -8,10 +8,10 @@
 //
 // Glyphs are cut from DejaVu Sans at one size for all (capitals 8 pixels on
 // a whole-pixel baseline). Where the Sans glyph would have to be stretched by
-// more than a third to fill its cell (the capital I and J, the slashes, the
-// parentheses), it comes from DejaVu Sans Mono instead, whose narrow glyphs
-// are drawn with serifs and bars to fill a fixed-width cell: this also tells
-// the capital I from the small l.
+// more than a third to fill its cell (the capital I and J, the two slashes,
+// the comma and the semicolon), it comes from DejaVu Sans Mono instead,
+// whose narrow glyphs are drawn wider, with serifs and bars, to fill a
+// fixed-width cell: this also tells the capital I from the small l.
 
 #include "tools/artwork/Artwork.h"
 #include "tools/artwork/Drawing.h"
