@@ -19,13 +19,14 @@ public:
     void drawRotarySlider(juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
-    /** Below the knob, over the knob's own name, where the editor's layout
+    /** Below the knob, under the knob's name, where the editor's layout
         keeps other controls away; JUCE's own choice, the side with the most
         room, puts the bubble over a neighbouring control. */
     int getSliderPopupPlacement(juce::Slider& slider) override;
-    /** JUCE's bold bubble font a pixel smaller (14): with the margins JUCE
-        keeps round a bubble, one below a knob of the bottom row then ends
-        inside the window. */
+    /** JUCE's bold bubble font two pixels smaller (13): with the margins
+        JUCE keeps round a bubble, one below a knob of the bottom row then
+        ends inside the window, and the widest value text stays between the
+        ends of the knob's scale. */
     juce::Font getSliderPopupFont(juce::Slider& slider) override;
     /** JUCE's bubble body without its arrow: the arrow would reach up across
         the knob's name, between the bubble and the knob. */
