@@ -25,8 +25,8 @@ public:
     int getSliderPopupPlacement(juce::Slider& slider) override;
     /** JUCE's bold bubble font two pixels smaller (13): with the margins
         JUCE keeps round a bubble, one below a knob of the bottom row then
-        ends inside the window, and the widest value text stays between the
-        ends of the knob's scale. */
+        ends inside the window, and the bubble is little wider than the
+        knob. */
     juce::Font getSliderPopupFont(juce::Slider& slider) override;
     /** JUCE's bubble body without its arrow: the arrow would reach up across
         the knob's name, between the bubble and the knob. */
