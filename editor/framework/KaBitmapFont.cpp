@@ -38,9 +38,9 @@ KaBitmapFont::~KaBitmapFont()
 int32_t KaBitmapFont::getGlyphIndex(int32_t code) const
 {
     const int32_t i = code - firstChar;
-    if (i < 0)
-        return 0;
-    return i >= numGlyphs ? numGlyphs - 1 : i;
+    if (i >= 0 && i < numGlyphs)
+        return i;
+    return juce::jlimit(0, numGlyphs - 1, replacementChar - firstChar);
 }
 
 int32_t KaBitmapFont::getCharWidth(int32_t code) const
@@ -51,8 +51,8 @@ int32_t KaBitmapFont::getCharWidth(int32_t code) const
 int32_t KaBitmapFont::getTextWidth(const char* text) const
 {
     int32_t w = 0;
-    for (const char* p = text; *p != '\0'; ++p)
-        w += getCharWidth((signed char) *p);
+    for (juce::CharPointer_UTF8 p(text); !p.isEmpty();)
+        w += getCharWidth((int32_t) p.getAndAdvance());
     return w;
 }
 
@@ -67,9 +67,9 @@ void KaBitmapFont::drawChar(juce::Graphics& g, int32_t x, int32_t y, int32_t cod
 
 void KaBitmapFont::drawText(juce::Graphics& g, int32_t x, int32_t y, const char* text) const
 {
-    for (const char* p = text; *p != '\0'; ++p)
+    for (juce::CharPointer_UTF8 p(text); !p.isEmpty();)
     {
-        const int32_t code = (signed char) *p;
+        const auto code = (int32_t) p.getAndAdvance();
         drawChar(g, x, y, code);
         x += getCharWidth(code);
     }

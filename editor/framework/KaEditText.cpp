@@ -312,13 +312,9 @@ void KaEditText::paint(juce::Graphics& g)
         for (auto p = text.getCharPointer(); !p.isEmpty(); ++i)
         {
             const KaBitmapFont* f = isInSelection(i) && selectionFont != nullptr ? selectionFont : font;
-            const Utf8Char u(p.getAndAdvance());
-            for (const char* b = u.bytes; *b != '\0'; ++b)
-            {
-                const int32_t code = (signed char) *b;
-                f->drawChar(g, x, origin.y, code);
-                x += font->getCharWidth(code);
-            }
+            const auto code = (int32_t) p.getAndAdvance();
+            f->drawChar(g, x, origin.y, code);
+            x += font->getCharWidth(code);
         }
     }
     else

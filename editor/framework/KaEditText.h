@@ -5,10 +5,9 @@
 // own text parser.
 //
 // Positions (caret, selection, anchor) count the characters of the text. The
-// font draws one glyph per byte of the text's UTF-8 form, so a character
-// outside ASCII is as wide as its bytes' glyphs together; measuring,
-// hit-testing and drawing all go character by character on that rule, and
-// the caret never stands inside a character.
+// font draws one glyph per character (a character outside it as the
+// replacement glyph); measuring, hit-testing and drawing all go character by
+// character, and the caret never stands inside a character.
 //
 // The field takes the keyboard focus when clicked (or by Tab, or
 // grabKeyboardFocus); while it has it, the caret blinks every blinkPeriodMs.
@@ -103,7 +102,7 @@ public:
     void timerCallback() override;
 
 protected:
-    /** Width of character c: the glyphs of its UTF-8 bytes. */
+    /** Width of character c: its glyph's. */
     int32_t charAdvance(juce::juce_wchar c) const;
     /** Width of the first count characters. */
     int32_t widthOfChars(int count) const;

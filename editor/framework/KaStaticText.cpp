@@ -39,23 +39,20 @@ std::string KaStaticText::getShownText(int32_t w) const
     if (font == nullptr || !useEllipsis || font->getTextWidth(shown.c_str()) <= w)
         return shown;
     const int32_t avail = w - 3 * font->getCharWidth('.');
+    // Walk the characters while they fit; keep one fewer than fit. The cut
+    // is counted in bytes, at a character's end.
     int32_t x = 0;
-    size_t n = 0;
-    while (n < shown.size())
+    size_t fitBytes = 0, keepBytes = 0;
+    for (juce::CharPointer_UTF8 p(shown.c_str()); !p.isEmpty();)
     {
-        const int32_t advance = font->getCharWidth((signed char) shown[n]);
+        const int32_t advance = font->getCharWidth((int32_t) p.getAndAdvance());
         if (x + advance > avail)
             break;
         x += advance;
-        ++n;
+        keepBytes = fitBytes;
+        fitBytes = (size_t) (p.getAddress() - shown.c_str());
     }
-    // One glyph fewer than fits, and never half a character: widths are
-    // measured per byte (each byte is one glyph), so the cut moves back to
-    // the first byte of a UTF-8 sequence.
-    size_t keep = n > 0 ? n - 1 : 0;
-    while (keep > 0 && (((unsigned char) shown[keep]) & 0xC0) == 0x80)
-        --keep;
-    return shown.substr(0, keep) + "...";
+    return shown.substr(0, keepBytes) + "...";
 }
 
 void KaStaticText::paint(juce::Graphics& g)

@@ -39,8 +39,8 @@ public:
     void setUseEllipsis(bool use);
     bool getUseEllipsis() const { return useEllipsis; }
 
-    /** The bytes that paint draws for a component of width w: the text, or
-        its shortened form. A cut never falls inside a UTF-8 character. */
+    /** The UTF-8 text that paint draws for a component of width w: the text,
+        or its shortened form. A cut never falls inside a character. */
     std::string getShownText(int32_t w) const;
 
     void paint(juce::Graphics& g) override;

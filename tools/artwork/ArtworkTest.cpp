@@ -1,7 +1,8 @@
 // The generated artwork as the editor will read it: a second run of the
 // generator writes the same bytes as the build did, every file has the name,
 // frame count and frame size the editor expects, the pictures leave what
-// must stay clear clear, and the library's logo is the drawn one.
+// must stay clear clear, the display font spaces its glyphs evenly, and the
+// library's logo is the drawn one.
 
 #include "AboutLogoData.h"
 
@@ -9,6 +10,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <set>
+#include <string>
 
 namespace
 {
@@ -193,7 +195,7 @@ TEST_F(GeneratedArtwork, BackgroundHoldsEveryPlacementAndLeavesThemBare)
     }
 }
 
-TEST_F(GeneratedArtwork, FontGlyphsAreCentredInTheirCells)
+TEST_F(GeneratedArtwork, FontSetsEvenGapsBetweenTheInksOfNeighbouringGlyphs)
 {
     const auto image = decode(fresh(fontFile));
     int total = 0;
@@ -204,33 +206,84 @@ TEST_F(GeneratedArtwork, FontGlyphsAreCentredInTheirCells)
     EXPECT_GE(image.getHeight(), 8);
     EXPECT_LE(image.getHeight(), 16); // fits the 16-pixel name field
     EXPECT_TRUE(image.hasAlphaChannel());
-    int x = 0;
-    for (int i = 0; i < 95; ++i)
+    // Each glyph's first and last column holding ink of at least that alpha,
+    // in its cell.
+    struct Ink
     {
-        const int code = 32 + i, w = glyphWidths[i];
-        int first = -1, last = -1;
-        for (int cx = x; cx < x + w; ++cx)
-            for (int y = 0; y < image.getHeight(); ++y)
-                if (image.getPixelAt(cx, y).getAlpha() > 0)
-                {
-                    if (first < 0)
-                        first = cx - x;
-                    last = cx - x;
-                }
-        if (code == ' ')
-            EXPECT_EQ(first, -1) << "the space has ink";
-        else
+        int first[95], last[95];
+    };
+    const auto inkOf = [&](int minAlpha) {
+        Ink ink;
+        for (int i = 0, x = 0; i < 95; x += glyphWidths[i], ++i)
         {
-            ASSERT_GE(first, 0) << "no ink in glyph " << static_cast<char>(code);
-            // Left and right margins within a pixel of each other.
-            EXPECT_LE(std::abs(first - (w - 1 - last)), 1) << "glyph " << static_cast<char>(code);
+            ink.first[i] = ink.last[i] = -1;
+            for (int cx = 0; cx < glyphWidths[i]; ++cx)
+                for (int y = 0; y < image.getHeight(); ++y)
+                    if (image.getPixelAt(x + cx, y).getAlpha() >= minAlpha)
+                    {
+                        if (ink.first[i] < 0)
+                            ink.first[i] = cx;
+                        ink.last[i] = cx;
+                    }
         }
-        x += w;
+        return ink;
+    };
+    // Text as the editor sets it, cell after cell: between the inks of any
+    // two neighbours at least one blank column, and the gaps along a line
+    // within a pixel of each other; both for any ink at all and for the
+    // columns at least half covered, where the eye sees a glyph's edge.
+    for (int minAlpha : {1, 128})
+    {
+        const Ink ink = inkOf(minAlpha);
+        EXPECT_EQ(ink.first[0], -1) << "the space has ink";
+        for (int i = 1; i < 95; ++i)
+            ASSERT_GE(ink.first[i], 0) << "no ink in glyph " << static_cast<char>(32 + i);
+        for (const char* text : {"Default", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "abcdefghijklmnopqrstuvwxyz", "0123456789",
+                                 "!\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~"})
+        {
+            SCOPED_TRACE(juce::String(text) + ", ink from alpha " + juce::String(minAlpha));
+            std::string gaps;
+            int narrowest = 1000, widest = -1;
+            for (const char* c = text; c[1] != '\0'; ++c)
+            {
+                const int a = c[0] - 32, b = c[1] - 32;
+                const int gap = glyphWidths[a] - 1 - ink.last[a] + ink.first[b];
+                gaps += std::to_string(gap) + " ";
+                narrowest = std::min(narrowest, gap);
+                widest = std::max(widest, gap);
+            }
+            EXPECT_GE(narrowest, 1) << "gaps " << gaps;
+            EXPECT_LE(widest - narrowest, 1) << "gaps " << gaps;
+        }
     }
     // Nothing beyond the last cell.
     for (int cx = total; cx < image.getWidth(); ++cx)
         for (int y = 0; y < image.getHeight(); ++y)
             EXPECT_EQ(image.getPixelAt(cx, y).getAlpha(), 0);
+}
+
+TEST_F(GeneratedArtwork, MeterPrintAndBezelStayClearOfTheRestingNeedleAndTheLedsLight)
+{
+    // At rest (frame 0) the needle lies on the -30 mark; it must end short
+    // of that mark's "30" and keep off the minus sign: there the rest frame
+    // shows the face as frame 130 does, with the needle at the other end.
+    const auto face = decode(fresh("VU131F.png"));
+    const int frameHeight = 96;
+    const Box clear[] = {{24, 37, 11, 8}, {52, 47, 8, 4}}; // "30", minus sign (meter pixels)
+    for (const auto& b : clear)
+        for (int y = b.y; y < b.y + b.h; ++y)
+            for (int x = b.x; x < b.x + b.w; ++x)
+                EXPECT_EQ(face.getPixelAt(x, y).getARGB(), face.getPixelAt(x, 130 * frameHeight + y).getARGB())
+                    << "needle at rest over print at " << x << "," << y;
+    // The meter draws the LED with its top-left corner 4 rows above its own
+    // top, so the LED's rows 4 to 6 lie over the meter's bezel: both frames,
+    // the lit one's glow included, leave those rows (and the ones above,
+    // cut off) untouched.
+    const auto led = decode(fresh("LED.png"));
+    for (int f = 0; f < 2; ++f)
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 20; ++x)
+                EXPECT_EQ(led.getPixelAt(x, f * 20 + y).getAlpha(), 0) << "frame " << f << " at " << x << "," << y;
 }
 
 TEST_F(GeneratedArtwork, LibraryHoldsTheDrawnLogo)

@@ -35,9 +35,14 @@ constexpr int ledFrames = 2;
 constexpr int ledSize = 20;
 constexpr int ledXInMeter = 147;
 constexpr int ledYInMeter = -4;
-// Centre of the LED's lens inside its frame.
+// Centre of the LED's lens inside its frame, low enough that the lit LED's
+// glow ends above the frame's bottom and below the meter's bezel (the
+// frame's rows 4 to 6 lie over the meter's top three rows).
 constexpr float ledLensX = 10.0f;
-constexpr float ledLensY = 12.0f;
+constexpr float ledLensY = 13.0f;
+// The dark seat the meter's face has under the LED; the glow fills it and
+// goes no further.
+constexpr float ledSeatRadius = 5.8f;
 
 // VU meter face: 131 frames of 182 x 96; frame k shows the needle at
 // position k / 131 of the arc.

@@ -1,7 +1,7 @@
 // The peak LED: a red lens in a dark bezel. Frame 0 is off (a dark red
-// lens), frame 1 on (a bright lens with a bloom around it). The meter draws
-// it with its top four rows above its own edge, so the lens sits low in the
-// frame.
+// lens), frame 1 on (a bright lens whose light fills the dark seat round
+// it). The meter draws it with its top four rows above its own edge, so the
+// lens sits low in the frame.
 
 #include "tools/artwork/Artwork.h"
 #include "tools/artwork/Drawing.h"
@@ -18,12 +18,13 @@ void drawLed(juce::Graphics& g, bool on)
     const float x = ledLensX, y = ledLensY, r = lensRadius;
     if (on)
     {
-        // Bloom: the light spilling over the meter face, fading out before
-        // the frame's edges.
-        juce::ColourGradient bloom(juce::Colour(0xc0ff3a1c), x, y, juce::Colour(0x00ff3a1c), x + 7.8f, y, true);
-        bloom.addColour(0.5, juce::Colour(0x50ff3a1c));
+        // Bloom: the light filling the LED's seat in the face, fading out at
+        // the seat's edge, so none of it reaches the meter's bezel.
+        const float b = ledSeatRadius;
+        juce::ColourGradient bloom(juce::Colour(0xe0ff3a1c), x, y, juce::Colour(0x00ff3a1c), x + b, y, true);
+        bloom.addColour(0.7, juce::Colour(0x90ff3a1c));
         g.setGradientFill(bloom);
-        g.fillEllipse(x - 7.8f, y - 7.8f, 15.6f, 15.6f);
+        g.fillEllipse(x - b, y - b, 2 * b, 2 * b);
     }
     // Bezel ring.
     g.setGradientFill(juce::ColourGradient(juce::Colour(0xff0e0d0c), x, y - r - 1.5f, juce::Colour(0xff4c4843), x,

@@ -1,8 +1,10 @@
-// The menu bar's buttons: flat dark keys with a cream caption. Frames: 0 off,
-// 1 off and pressed, 2 on, 3 on and pressed. "On" lights the caption amber
-// with a small amber bar under it; pressed sits a pixel lower and darker.
-// The 52-pixel buttons of the bar overlap their neighbours by two pixels, so
-// each key leaves a transparent margin at its sides.
+// The menu bar's buttons: flat dark keys with a cream caption centred on the
+// key. Frames: 0 off, 1 off and pressed, 2 on, 3 on and pressed. "On" lights
+// the caption amber with a small amber bar under it; pressed sits a pixel
+// lower and darker. The two buttons that open a menu carry a small
+// down-pointing triangle in the bar's place, lit like the bar. The 52-pixel
+// buttons of the bar overlap their neighbours by two pixels, so each key
+// leaves a transparent margin at its sides.
 
 #include "tools/artwork/Artwork.h"
 #include "tools/artwork/Drawing.h"
@@ -29,12 +31,6 @@ juce::Path captionOutline(const Typefaces& faces, const juce::String& caption)
     }
     const auto font = fontWithCapHeight(faces.sansBold, 6.5f, 0.92f);
     outline = textOutline(font, caption, 0.7f);
-    if (isMenuButton(caption))
-    {
-        // A small down-pointing triangle: the button opens a menu.
-        const float x = outline.getBounds().getRight() + 3.0f;
-        outline.addTriangle(x, -4.6f, x + 5.0f, -4.6f, x + 2.5f, -1.6f);
-    }
     const auto ink = outline.getBounds();
     outline.applyTransform(juce::AffineTransform::translation(-ink.getCentreX(), 0.0f));
     return outline;
@@ -75,19 +71,26 @@ void drawKey(juce::Graphics& g, const Typefaces& faces, const MenuItem& item, bo
     auto caption = captionOutline(faces, item.caption);
     caption.applyTransform(juce::AffineTransform::translation(w / 2.0f, key.getY() + 11.0f));
     const auto text = on ? palette::amber : palette::print.withMultipliedBrightness(pressed ? 0.8f : 0.92f);
+    // Under the caption: the lit bar, or the menu's triangle.
+    juce::Path mark;
+    if (isMenuButton(item.caption))
+        mark.addTriangle(w / 2.0f - 3.5f, key.getBottom() - 3.8f, w / 2.0f + 3.5f, key.getBottom() - 3.8f, w / 2.0f,
+                         key.getBottom() - 1.3f);
+    else if (on)
+    {
+        const float barWidth = w > 30 ? 16.0f : 8.0f;
+        mark.addRoundedRectangle(juce::Rectangle<float>(w / 2.0f - barWidth / 2.0f, key.getBottom() - 3.5f, barWidth,
+                                                        1.5f),
+                                 0.75f);
+    }
     if (on)
     {
-        // The lit caption glows a little, and a short bar under it.
+        // The lit caption and its mark glow a little.
         fillShadow(g, caption, palette::amber.withAlpha(0.45f), 3, {0, 0});
-        const float barWidth = w > 30 ? 16.0f : 8.0f;
-        const juce::Rectangle<float> bar(w / 2.0f - barWidth / 2.0f, key.getBottom() - 3.5f, barWidth, 1.5f);
-        juce::Path barPath;
-        barPath.addRoundedRectangle(bar, 0.75f);
-        fillShadow(g, barPath, palette::amber.withAlpha(0.6f), 2, {0, 0});
-        g.setColour(palette::amber);
-        g.fillPath(barPath);
+        fillShadow(g, mark, palette::amber.withAlpha(0.6f), 2, {0, 0});
     }
     g.setColour(text);
+    g.fillPath(mark);
     g.fillPath(caption);
 }
 } // namespace

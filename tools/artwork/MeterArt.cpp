@@ -16,7 +16,12 @@ constexpr float pivotY = 84.0f;
 constexpr float arcHalfDegrees = 55.0f;
 constexpr float scaleRadius = 62.0f;
 constexpr float labelRadius = 75.0f;
-constexpr float needleLength = 70.0f;
+// The needle's tip ends on the minor marks' outer ends, short of the
+// numbers, so the needle at rest (on the -30 mark) does not cross its "30".
+constexpr float needleLength = 66.0f;
+// The minus and plus signs stand this far inside the scale's ends, clear of
+// the needle lying on either end.
+constexpr float signInsetDegrees = 10.0f;
 
 /** The needle's angle (degrees from straight up) at a fractional frame. */
 float angleAtFrame(float frame)
@@ -101,8 +106,8 @@ juce::Image drawFace(const Typefaces& faces)
         fillText(g, numerals, markText(mark.db), at.x, std::round(at.y + 3.0f), Align::centre);
     }
     const auto signs = fontWithCapHeight(faces.sansBold, 7.0f);
-    const auto minusAt = polar(pivotX, pivotY, scaleRadius - 12.0f, angleAtFrame(0) + 4.0f);
-    const auto plusAt = polar(pivotX, pivotY, scaleRadius - 12.0f, angleAtFrame(last) - 4.0f);
+    const auto minusAt = polar(pivotX, pivotY, scaleRadius - 12.0f, angleAtFrame(0) + signInsetDegrees);
+    const auto plusAt = polar(pivotX, pivotY, scaleRadius - 12.0f, angleAtFrame(last) - signInsetDegrees);
     g.setColour(palette::meterInk);
     fillText(g, signs, juce::String::charToString(0x2212), minusAt.x, std::round(minusAt.y + 3.5f), Align::centre);
     g.setColour(palette::alarm);
@@ -118,7 +123,7 @@ juce::Image drawFace(const Typefaces& faces)
     // The peak LED's seat, where the LED strip is drawn over the face.
     const float ledX = ledXInMeter + ledLensX, ledY = ledYInMeter + ledLensY;
     g.setColour(juce::Colour(0x40000000));
-    g.fillEllipse(ledX - 5.8f, ledY - 5.4f, 11.6f, 11.6f);
+    g.fillEllipse(ledX - ledSeatRadius, ledY - ledSeatRadius + 0.4f, 2 * ledSeatRadius, 2 * ledSeatRadius);
     const auto small = fontWithCapHeight(faces.sansBold, 4.5f, 0.95f);
     g.setColour(palette::meterInk.withAlpha(0.85f));
     fillText(g, small, "PEAK", ledX, ledY + 11.5f, Align::centre, 0.6f);

@@ -131,11 +131,15 @@ void drawKnobScale(juce::Graphics& g, const Typefaces& faces, const Rect& knob, 
     const auto numerals = fontWithCapHeight(faces.sans, 6.0f, 0.95f);
     const auto lowAt = polar(c.x, c.y, numeralRadius, knobStartDegrees);
     const auto highAt = polar(c.x, c.y, numeralRadius, knobEndDegrees);
-    const float labelBaseline = static_cast<float>(knob.y + knob.h + 13);
-    fillText(g, numerals, low, lowAt.x, labelBaseline, Align::centre);
-    fillText(g, numerals, high, highAt.x, labelBaseline, Align::centre);
+    // The end numbers under the end ticks; the name higher, close under the
+    // knob, so that the knob's value bubble, which hangs from the knob's
+    // box 10 pixels down, leaves the whole name readable.
+    const float numeralBaseline = static_cast<float>(knob.y + knob.h + 13);
+    const float nameBaseline = static_cast<float>(knob.y + knob.h + 8);
+    fillText(g, numerals, low, lowAt.x, numeralBaseline, Align::centre);
+    fillText(g, numerals, high, highAt.x, numeralBaseline, Align::centre);
     g.setColour(palette::print);
-    fillText(g, fontWithCapHeight(faces.sansBold, 7.5f, 0.95f), name, c.x, labelBaseline, Align::centre, 1.4f);
+    fillText(g, fontWithCapHeight(faces.sansBold, 7.5f, 0.95f), name, c.x, nameBaseline, Align::centre, 1.4f);
 }
 
 void drawSwitchLabel(juce::Graphics& g, const Typefaces& faces, const Rect& sw, const juce::String& name)

@@ -26,7 +26,9 @@ bool loadTypefaces(const juce::File& folder, Typefaces& faces, juce::String& err
         faces.sansBold = loadFace(folder.getChildFile("DejaVuSans-Bold.ttf"), error);
     if (faces.sansBold != nullptr)
         faces.serif = loadFace(folder.getChildFile("DejaVuSerif.ttf"), error);
-    return faces.serif != nullptr;
+    if (faces.serif != nullptr)
+        faces.mono = loadFace(folder.getChildFile("DejaVuSansMono.ttf"), error);
+    return faces.mono != nullptr;
 }
 
 juce::Font fontWithCapHeight(const juce::Typeface::Ptr& face, float capHeight, float hScale)

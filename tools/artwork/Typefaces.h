@@ -12,9 +12,10 @@ struct Typefaces
     juce::Typeface::Ptr sans;     // DejaVu Sans
     juce::Typeface::Ptr sansBold; // DejaVu Sans Bold
     juce::Typeface::Ptr serif;    // DejaVu Serif
+    juce::Typeface::Ptr mono;     // DejaVu Sans Mono
 };
 
-/** Loads the three faces from folder. On failure error names the file. */
+/** Loads the four faces from folder. On failure error names the file. */
 bool loadTypefaces(const juce::File& folder, Typefaces& faces, juce::String& error);
 
 /** A font of face whose capital letters are capHeight pixels tall, squeezed

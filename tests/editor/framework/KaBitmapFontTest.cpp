@@ -1,6 +1,6 @@
 // The bitmap font and the static text: glyph layout and measures, drawing at
-// 1:1 from the glyph row, justification and the ellipsis rule, bytes outside
-// the glyph range, and a missing font image.
+// 1:1 from the glyph row, justification and the ellipsis rule, characters
+// outside the font, and a missing font image.
 
 #include "editor/framework/KaBitmapFont.h"
 #include "editor/framework/KaStaticText.h"
@@ -8,6 +8,8 @@
 #include "tests/support/GuiTest.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using glyphtest::glyphAt;
 using glyphtest::glyphHeight;
@@ -39,12 +41,12 @@ TEST_F(BitmapFontTest, GlyphLayoutAndMeasuresFollowTheWidthTable)
     EXPECT_EQ(font.getTextWidth(""), 0);
     EXPECT_EQ(font.getTextWidth("..."), 9);
     EXPECT_EQ(font.getTextWidth("Default"), 38);
-    // Codes below the range show the space, above it the last glyph; every
-    // byte of a non-ASCII character counts as a negative code.
-    EXPECT_EQ(font.getGlyphIndex(10), 0);
-    EXPECT_EQ(font.getGlyphIndex(127), 94);
-    EXPECT_EQ(font.getGlyphIndex(-61), 0);
-    EXPECT_EQ(font.getTextWidth("\xc3\xa9"), 12);
+    // Codes the font has no glyph for show the question mark's glyph, and
+    // a character outside ASCII counts once, whatever its length in bytes.
+    for (int code : { 10, 31, 127, 0xe9, -61 })
+        EXPECT_EQ(font.getGlyphIndex(code), '?' - 32) << code;
+    EXPECT_EQ(font.getGlyphIndex(' '), 0);
+    EXPECT_EQ(font.getTextWidth("\xc3\xa9"), 7);
     font.spacing = 2;
     EXPECT_EQ(font.getCharWidth('A'), 8);
     EXPECT_EQ(font.getTextWidth("..."), 15);
@@ -65,6 +67,49 @@ TEST_F(BitmapFontTest, DrawsEachGlyphOneToOneFromItsCell)
     EXPECT_EQ(glyphAt(canvas, 3 + 6 + 6 + 9, 4), -1);
     EXPECT_EQ(glyphAt(canvas, 3, 3), -1);
     EXPECT_EQ(glyphAt(canvas, 3, 4 + glyphHeight), -1);
+}
+
+TEST_F(BitmapFontTest, ACharacterOutsideTheFontDrawsOneReplacementGlyph)
+{
+    // Drawn and measured as the same text with a question mark for each
+    // character outside the font: two, three and four UTF-8 bytes, and codes
+    // below the space and above the tilde.
+    KaBitmapFont font(writeGlyphRow(folder));
+    KaStaticText text(&font), same(&font);
+    for (KaStaticText* t : { &text, &same })
+        t->setBounds(0, 0, 174, 16);
+    const std::pair<const char*, const char*> cases[] = {
+        { "H\xc3\xa9llo w\xc3\xb6rld", "H?llo w?rld" },
+        { "\xe2\x82\xac" "5", "?5" },
+        { "\xf0\x9d\x84\x9e", "?" },
+        { "a\tb\x7f", "a?b?" },
+    };
+    for (const auto& [utf8, shown] : cases)
+    {
+        text.setText(juce::String::fromUTF8(utf8));
+        same.setText(shown);
+        EXPECT_EQ(font.getTextWidth(text.getText().toRawUTF8()), font.getTextWidth(shown)) << shown;
+        const juce::Image a = guitest::snapshot(text), b = guitest::snapshot(same);
+        bool equal = true;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                equal = equal && a.getPixelAt(x, y) == b.getPixelAt(x, y);
+        EXPECT_TRUE(equal) << shown;
+    }
+    // "H?llo w?rld": two replacement glyphs, never a space in their place.
+    text.setText(juce::String::fromUTF8("H\xc3\xa9llo w\xc3\xb6rld"));
+    const auto glyphs = glyphsAlong(guitest::snapshot(text), 2);
+    EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), '?' - 32), 2);
+    EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), 0), 1);
+    // drawText draws the same.
+    juce::Image canvas(juce::Image::ARGB, 60, 20, true);
+    {
+        juce::Graphics g(canvas);
+        font.drawText(g, 0, 0, "\xc3\xa9\xe2\x82\xac");
+    }
+    EXPECT_EQ(glyphsAlong(canvas, 0), (std::vector<int>{ '?' - 32 }));
+    EXPECT_EQ(glyphAt(canvas, 13, 0), '?' - 32);
+    EXPECT_EQ(glyphAt(canvas, 14, 0), -1);
 }
 
 TEST_F(BitmapFontTest, AMissingImageDrawsNothingButKeepsTheLayout)
@@ -126,9 +171,10 @@ TEST_F(BitmapFontTest, EllipsisKeepsOneCharacterToSpare)
         { "Default", 11, "..." },          // avail 2: not even "D" fits beside the dots
         { "Default", 9, "..." },           // avail 0
         { "", 0, "" },
-        // Each byte of "é" is one space glyph; a cut never keeps half of it.
-        { "ab\xc3\xa9" "cdef", 35, "ab..." },
-        { "ab\xc3\xa9" "cdef", 41, "ab\xc3\xa9..." },
+        // "é" is one replacement glyph, 7 wide; a cut never keeps half of it.
+        { "ab\xc3\xa9" "cdef", 28, "ab..." },  // avail 19: "abé" fits
+        { "ab\xc3\xa9" "cdef", 34, "ab\xc3\xa9..." },  // avail 25: "abéc" fits
+
     };
     for (const Case& c : cases)
     {

@@ -429,12 +429,11 @@ TEST_F(EditTextTest, ShiftClickDragAndDoubleClickSelect)
 
 TEST_F(EditTextTest, TextOutsideAsciiIsEditedByWholeCharacters)
 {
-    // "é" is two bytes, each drawn as a space glyph (6 wide): the character
-    // is 12 pixels wide, and the caret goes before or after it, never
-    // between its bytes.
+    // "é" is two bytes, drawn as one replacement glyph (7 wide), and the
+    // caret goes before or after it, never between its bytes.
     auto field = makeField("a\xc3\xa9" "b");
     ASSERT_EQ(field->getText().length(), 3);
-    const std::pair<int, int> clicks[] = { { 2, 0 }, { 3, 1 }, { 11, 1 }, { 12, 2 }, { 20, 2 }, { 21, 3 } };
+    const std::pair<int, int> clicks[] = { { 2, 0 }, { 3, 1 }, { 8, 1 }, { 9, 2 }, { 15, 2 }, { 16, 3 } };
     for (auto [x, want] : clicks)
         EXPECT_EQ(field->getCharIndexAt(x), want) << x;
 
@@ -462,18 +461,21 @@ TEST_F(EditTextTest, TextOutsideAsciiIsEditedByWholeCharacters)
     type(*field, "z");
     EXPECT_EQ(field->getText(), "azb");
 
-    // Drawn, the selection covers both glyphs of "é", and the caret after it
-    // stands at 6 + 12.
+    // Drawn, the selection is the one replacement glyph of "é", and the
+    // caret after it stands at 6 + 7.
     field->setEditText(juce::String::fromUTF8("a\xc3\xa9" "b"));
     field->setSelection(1, 2);
     field->setHasFocus(true);
     const juce::Image shot = guitest::snapshot(*field);
     EXPECT_EQ(fontAt(shot, 5, 6), 0);
-    for (int x : { 6, 11, 12, 17 })
+    for (int x : { 6, 12 })
+    {
         EXPECT_EQ(fontAt(shot, x, 6), 1) << x;
-    EXPECT_EQ(glyphAt(shot, 20, 6), 'b' - 32);
-    EXPECT_EQ(shot.getPixelAt(18, 0).getARGB(), KaEditText::caretLight);
-    EXPECT_EQ(shot.getPixelAt(19, glyphHeight - 1).getARGB(), KaEditText::caretLight);
+        EXPECT_EQ(glyphAt(shot, x, 6), '?' - 32) << x;
+    }
+    EXPECT_EQ(glyphAt(shot, 15, 6), 'b' - 32);
+    EXPECT_EQ(shot.getPixelAt(13, 0).getARGB(), KaEditText::caretLight);
+    EXPECT_EQ(shot.getPixelAt(14, glyphHeight - 1).getARGB(), KaEditText::caretLight);
 }
 
 TEST_F(EditTextTest, PaintsTheSelectionInItsFontAndTheCaretWhileFocused)

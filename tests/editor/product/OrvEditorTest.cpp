@@ -1,7 +1,8 @@
 // The product's window over the real processor: its construction and
 // layout, the 100 ms poll into the controls and the preset manager, the knob
-// gestures, the switches, the tube glow, the drag modes and value pop-ups,
-// the interface scale, a missing background, and two windows at once.
+// gestures, the switches, the tube glow, the drag modes (circular dragging
+// follows the knob strip's sweep) and the value bubbles' place, the
+// interface scale, a missing background, and two windows at once.
 
 #include "editor/product/OrvEditor.h"
 #include "plugin/framework/KaParameter.h"
@@ -229,6 +230,82 @@ TEST_F(OrvEditorTest, DragModesAndValuePopups)
     EXPECT_EQ(editor->bass.getTextFromValue(editor->bass.getValue()),
               param(3)->getTextWithUnits((float) editor->bass.getValue()));
     editor->bass.mouseUp(mouseAt(editor->bass, centre.translated(0, -10), centre, 1, true));
+}
+
+TEST_F(OrvEditorTest, DraggedRoundTheKnobItShowsTheFrameThatPointsAtTheMouse)
+{
+    // Circular mode: pressed at the top (Drive's default, 0.5, points
+    // straight up) and dragged round the knob to the angle a (degrees
+    // clockwise from up). The knob strip's pointer sweeps -135 to +135
+    // degrees over frames 0 to 63, so the value is the fraction of that
+    // sweep, and the frame shown points within a frame's step of the mouse.
+    auto editor = open();
+    editor->setKnobDragMode(0);
+    KaImageKnob& knob = editor->drive;
+    const juce::Point<float> centre = knob.getLocalBounds().getCentre().toFloat();
+    const auto at = [&](float degrees) {
+        const float r = juce::degreesToRadians(degrees);
+        return centre + juce::Point<float>(std::sin(r), -std::cos(r)) * 20.0f;
+    };
+    const float step = 270.0f / 63.0f;
+    for (float a : { 90.0f, -90.0f, 45.0f, -45.0f, 130.0f, -130.0f })
+    {
+        SCOPED_TRACE(a);
+        knob.setValue(0.5, juce::dontSendNotification);
+        knob.mouseDown(guitest::mouseEvent(knob, at(0.0f), at(0.0f), false));
+        const float dir = a > 0 ? 1.0f : -1.0f;
+        for (float d = 5.0f; d < std::abs(a); d += 5.0f)
+            knob.mouseDrag(guitest::mouseEvent(knob, at(dir * d), at(0.0f), true));
+        knob.mouseDrag(guitest::mouseEvent(knob, at(a), at(0.0f), true));
+        knob.mouseUp(guitest::mouseEvent(knob, at(a), at(0.0f), true, juce::ModifierKeys()));
+
+        EXPECT_NEAR(knob.getValue(), (a + 135.0f) / 270.0f, 0.001);
+        const int frame = juce::jmin(63, (int) (64.0 * knob.getValue()));
+        EXPECT_LE(std::abs(-135.0f + step * (float) frame - a), step) << "frame " << frame;
+        // The knob draws that frame of its strip.
+        const juce::Image shot = guitest::snapshot(knob);
+        const juce::Image& strip = editor->knobStrip.getImage();
+        bool same = true;
+        for (int y = 0; y < 63; ++y)
+            for (int x = 0; x < 64; ++x)
+                same = same && shot.getPixelAt(x, y) == strip.getPixelAt(x, frame * 63 + y);
+        EXPECT_TRUE(same) << "frame " << frame;
+    }
+}
+
+TEST_F(OrvEditorTest, EveryValueBubbleHangsInsideTheWindowOverNoOtherControl)
+{
+    // Each knob's bubble while it is dragged, at its lowest, middle and
+    // highest value (the texts differ in width), at every interface scale
+    // the preferences offer: inside the window, and meeting no other
+    // control, the menu bar, the meter or the tube.
+    DesktopScaleGuard guard;
+    auto editor = open();
+    for (int scale : { 100, 125, 150, 200 })
+    {
+        editor->setInterfaceScale(scale);
+        for (KaImageKnob* knob : { &editor->drive, &editor->bass, &editor->mid, &editor->treb, &editor->output })
+        {
+            const juce::Point<float> centre = knob->getLocalBounds().getCentre().toFloat();
+            knob->mouseDown(guitest::mouseEvent(*knob, centre, centre, false));
+            for (double v : { 0.0, 0.5, 1.0 })
+            {
+                knob->setValue(v, juce::dontSendNotification);
+                juce::Component* bubble = knob->getCurrentPopupDisplay();
+                ASSERT_NE(bubble, nullptr) << knob->getName();
+                const auto box = bubble->getBounds();
+                SCOPED_TRACE(knob->getName() + " at " + juce::String(v) + ", " + juce::String(scale) + " %: "
+                             + box.toString());
+                EXPECT_EQ(bubble->getParentComponent(), editor.get());
+                EXPECT_TRUE(editor->getLocalBounds().contains(box));
+                for (juce::Component* other : editor->getChildren())
+                    if (other != knob && other != bubble && other != &editor->background)
+                        EXPECT_FALSE(box.intersects(other->getBounds())) << other->getName() << " "
+                                                                         << other->getBounds().toString();
+            }
+            knob->mouseUp(guitest::mouseEvent(*knob, centre, centre, false, juce::ModifierKeys()));
+        }
+    }
 }
 
 TEST_F(OrvEditorTest, InterfaceScaleFromThePreferences)
