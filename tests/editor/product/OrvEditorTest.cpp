@@ -271,6 +271,13 @@ TEST_F(OrvEditorTest, ClosingDuringADragOrWithAHoverBubbleTearsDownInOrder)
         const juce::LookAndFeel* lookAndFeel;  // compared, never used
         bool deleted = false, lookAndFeelAlive = false;
     };
+    // The pointer goes back where it was: over a later test's window it would
+    // show that window's bubbles.
+    struct PointerGuard
+    {
+        juce::Point<float> before = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+        ~PointerGuard() { juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(before); }
+    } pointer;
     for (bool dragging : { true, false })
     {
         SCOPED_TRACE(dragging ? "during a drag" : "with the bubble of a hover");
