@@ -1,5 +1,8 @@
 # Settings every JUCE-using target of the project shares. Debian's JUCE is
-# de-bundled; curl, WebKit and GTK stay out of every build.
+# de-bundled; curl, WebKit and GTK stay out of every build. A Debug build
+# checks JUCE's assertions and writes each that fails through JUCE's logger
+# ("JUCE Assertion failure in FILE:LINE"), where the test programs see it
+# (tests/support/JuceAssertions.h).
 set(ORVESSA_JUCE_DEFINITIONS
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
@@ -10,7 +13,8 @@ set(ORVESSA_JUCE_DEFINITIONS
     JUCE_USE_LAME_AUDIO_FORMAT=0
     JUCE_USE_WINDOWS_MEDIA_FORMAT=0
     JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    $<$<CONFIG:Debug>:JUCE_LOG_ASSERTIONS=1>)
 
 # orvessa_juce_library(<target> MODULES <juce modules...> [DEFINITIONS <defs...>])
 # A static library that holds one compiled copy of the given JUCE modules for

@@ -13,7 +13,10 @@
 #      editor, rendering)
 #      under AddressSanitizer + UndefinedBehaviorSanitizer, and the threaded
 #      ones under ThreadSanitizer (build-juce-asan/, build-juce-tsan/);
-#   6. a bounded run of every fuzz target.
+#   6. the JUCE-side test programs in a Debug build, where JUCE's own
+#      assertions are checked and each that fails fails its test
+#      (build-juce-debug/);
+#   7. a bounded run of every fuzz target.
 # Any failure ends the run with a non-zero status.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -38,6 +41,15 @@ juce_tsan_tests=(
     plugin_tests
     editor_tests
     host_tests
+)
+# The Debug build's: every JUCE-side program.
+juce_debug_tests=(
+    plugin_tests
+    editor_tests
+    host_tests
+    hosted_editor_tests
+    render_tests
+    log_init_tests
 )
 
 # with_display COMMAND...: runs COMMAND (a program or a function of this
@@ -208,23 +220,26 @@ run_shards() {
     wait
 }
 
-# juce_sanitized NAME SANITIZERS PROGRAM...: builds the test programs with
-# JUCE in build-juce-NAME (the plug-ins and tools they load with them) and
-# runs each in shards side by side. A shard's log stays
-# in build-juce-NAME/run/ and is shown when it fails.
-juce_sanitized() {
-    local name=$1 sanitizers=$2
-    shift 2
-    local dir=$root/build-juce-$name
-    cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_SANITIZE="$sanitizers" >/dev/null
+# juce_build DIR CMAKE_OPTION... -- PROGRAM...: configures DIR with the
+# options and builds the test programs with JUCE there (the plug-ins and
+# tools they load with them).
+juce_build() {
+    local dir=$1 options=()
+    shift
+    while [ "$1" != -- ]; do
+        options+=("$1")
+        shift
+    done
+    shift
+    cmake -S "$root" -B "$dir" -G Ninja "${options[@]}" >/dev/null
     cmake --build "$dir" --target "$@" --parallel "$jobs"
+}
 
-    # Races inside JUCE's plug-in wrappers and its VST3 host, between a
-    # plug-in's own message thread and the host's threads, are suppressed
-    # (tests/support/juce-tsan.supp names them); every other report fails.
-    local -x TSAN_OPTIONS="suppressions=$root/tests/support/juce-tsan.supp"
-    local -x LSAN_OPTIONS="suppressions=$root/tests/support/juce-lsan.supp"
-    local -x UBSAN_OPTIONS=print_stacktrace=1
+# juce_run DIR WHAT PROGRAM...: runs each program of DIR/tests in shards side
+# by side. A shard's log stays in DIR/run/ and is shown when it fails.
+juce_run() {
+    local dir=$1 what=$2
+    shift 2
     local shards=$(((jobs + $# - 1) / $#))
     rm -rf "$dir/run"
     mkdir -p "$dir/run"
@@ -240,13 +255,39 @@ juce_sanitized() {
         if [ "$(cat "$log.status")" != 0 ] \
             || grep -qE 'ERROR: [A-Za-z]*Sanitizer|WARNING: ThreadSanitizer|runtime error:' "$log"; then
             failed=1
-            echo "test.sh: $(basename "$log" .txt) failed under $sanitizers:" >&2
-            grep -E -A 40 'Sanitizer|runtime error:|\[  FAILED  \]|Failure' "$log" | head -n 120 >&2 \
+            echo "test.sh: $(basename "$log" .txt) failed $what:" >&2
+            grep -E -A 40 'Sanitizer|runtime error:|\[  FAILED  \]|Failure|JUCE assertion' "$log" | head -n 120 >&2 \
                 || tail -n 40 "$log" >&2
         fi
     done
     ((failed == 0)) || return 1
-    echo "$* under $sanitizers: passed ($shards shards each)"
+    echo "$* $what: passed ($shards shards each)"
+}
+
+# juce_sanitized NAME SANITIZERS PROGRAM...: the test programs with JUCE
+# built with the sanitizers in build-juce-NAME, and run.
+juce_sanitized() {
+    local name=$1 sanitizers=$2
+    shift 2
+    local dir=$root/build-juce-$name
+    juce_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVESSA_SANITIZE="$sanitizers" -- "$@"
+
+    # Races inside JUCE's plug-in wrappers and its VST3 host, between a
+    # plug-in's own message thread and the host's threads, are suppressed
+    # (tests/support/juce-tsan.supp names them); every other report fails.
+    local -x TSAN_OPTIONS="suppressions=$root/tests/support/juce-tsan.supp"
+    local -x LSAN_OPTIONS="suppressions=$root/tests/support/juce-lsan.supp"
+    local -x UBSAN_OPTIONS=print_stacktrace=1
+    juce_run "$dir" "under $sanitizers" "$@"
+}
+
+# juce_debug PROGRAM...: the test programs with JUCE built Debug (without
+# optimisation, JUCE's assertions on and logged: tests/support/
+# JuceAssertions.h) in build-juce-debug, and run.
+juce_debug() {
+    local dir=$root/build-juce-debug
+    juce_build "$dir" -DCMAKE_BUILD_TYPE=Debug -- "$@"
+    juce_run "$dir" "in the Debug build" "$@"
 }
 
 step "setup and Release build" "$root/tools/setup.sh"
@@ -257,4 +298,5 @@ step "JUCE-free tests under ASan+UBSan" juce_free_sanitized asan address,undefin
 step "JUCE-free tests under TSan" juce_free_sanitized tsan thread
 step "JUCE-side tests under ASan+UBSan" juce_sanitized asan address,undefined "${juce_asan_tests[@]}"
 step "JUCE-side threaded tests under TSan" juce_sanitized tsan thread "${juce_tsan_tests[@]}"
+step "JUCE-side tests in the Debug build" juce_debug "${juce_debug_tests[@]}"
 step "fuzzing" "$root/tools/fuzz.sh" 60

@@ -26,7 +26,10 @@ AboutComponent::AboutComponent(KaProcessor& processor)
     okButton->addListener(this);
     okButton->setBounds(137, 232, 79, 24);
 
-    logo = juce::ImageCache::getFromMemory(AboutLogoData::AboutLogo_png, AboutLogoData::AboutLogo_pngSize);
+    // Decoded here, not through JUCE's image cache: the cache's timer would
+    // still be running when the last instance of the library shuts JUCE
+    // down (on the host's thread), which a timer must not be.
+    logo = juce::ImageFileFormat::loadFrom(AboutLogoData::AboutLogo_png, AboutLogoData::AboutLogo_pngSize);
 
     productLabel->setText(getProductDescription(processor), juce::dontSendNotification);
     buildDateLabel->setText("Build date: " + getBuildDate(), juce::dontSendNotification);

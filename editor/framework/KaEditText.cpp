@@ -59,7 +59,6 @@ KaEditText::KaEditText(KaBitmapFont* f, KaBitmapFont* selFont, juce::AudioProces
     setMouseClickGrabsKeyboardFocus(false);
     if (auto* param = BoundParameter(processor, paramIndex))
         text = ValueText(*param, param->getValue());
-    textBeforeEdit = text;
 }
 
 KaEditText::~KaEditText()
@@ -70,7 +69,6 @@ KaEditText::~KaEditText()
 void KaEditText::setEditText(const juce::String& newText)
 {
     setText(newText);
-    textBeforeEdit = text;
     const int length = text.length();
     if (caretPos > length)
         caretPos = length;
@@ -243,14 +241,8 @@ void KaEditText::commitText()
     juce::AudioProcessorParameter* param = BoundParameter(processor, paramIndex);
     if (param == nullptr)
         return;
-    // A text in which the parser finds no value (a typing slip, "abc") would
-    // otherwise commit as 0: the parameter keeps its value and the field
-    // shows it again.
-    if (auto* kp = dynamic_cast<KaParameter*>(param); kp != nullptr && !kp->readsValueFromText(text))
-    {
-        setEditText(ValueText(*param, param->getValue()));
-        return;
-    }
+    // Whatever the parser makes of the text is committed, a text without a
+    // number included.
     const float v = param->getValueForText(text);
     param->setValue(v);
     setEditText(ValueText(*param, v));
@@ -365,16 +357,9 @@ bool KaEditText::keyPressed(const juce::KeyPress& key)
         commitText();
         moveKeyboardFocusToSibling(!shift);
     }
-    else if (code == juce::KeyPress::returnKey)
+    else if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
     {
         commitText();
-        juce::Component::unfocusAllComponents();
-    }
-    else if (code == juce::KeyPress::escapeKey)
-    {
-        // Escape abandons the edit: the text from before it comes back and
-        // nothing is committed.
-        setEditText(textBeforeEdit);
         juce::Component::unfocusAllComponents();
     }
     else if (code == juce::KeyPress::leftKey)
@@ -431,7 +416,6 @@ void KaEditText::focusGained(FocusChangeType cause)
         repaint();
     hasFocus = true;
     caretPhase = 1;
-    textBeforeEdit = text;
     // Restarted so that the caret shows light for a whole period first.
     startTimer(blinkPeriodMs);
 }

@@ -11,10 +11,9 @@
 //
 // The field takes the keyboard focus when clicked (or by Tab, or
 // grabKeyboardFocus); while it has it, the caret blinks every blinkPeriodMs.
-// Tab and Return commit and leave the field (to the next or previous sibling,
-// or to no component); Escape puts back the text the field showed before the
-// edit and leaves it; losing the focus any other way keeps the edited text
-// uncommitted.
+// Tab commits and moves on to the next or previous sibling; Return and Escape
+// alike commit and leave the field to no component; losing the focus any
+// other way keeps the edited text uncommitted.
 //
 // Message thread only. Log lines carry the tag "KaComponents".
 
@@ -44,7 +43,7 @@ public:
     ~KaEditText() override;
 
     /** setText, then a caret or selection beyond the new end moves back to
-        it. The text also becomes the one Escape puts back. */
+        it. */
     virtual void setEditText(const juce::String& newText);
 
     /** Anchor and caret; a value below 0 or above the length stands for the
@@ -74,9 +73,9 @@ public:
     static const char* getKeyName(const juce::KeyPress& key, char (&buffer)[16]);
 
     /** Writes the text into the bound parameter through the parameter's
-        parser and shows the value as the parameter formats it. A text the
-        parser finds no value in leaves the parameter as it was and shows its
-        current value. No gesture, no listener. */
+        parser, whatever the parser makes of it (for a text without a number,
+        what the parser gives for that), and shows the value as the
+        parameter formats it. No gesture, no listener. */
     void commitText();
 
     void centreVertically();
@@ -116,7 +115,6 @@ protected:
     bool hasFocus;                    // the caret is drawn, and blinks, only then
     int anchor;                       // the fixed end of a selection made by shift, drag
     KaBitmapFont* selectionFont;      // selected characters; not owned
-    juce::String textBeforeEdit;      // what Escape puts back
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KaEditText)

@@ -20,6 +20,22 @@ void logCommand(const char* name)
     if (KaLogOn(kaLogInfo))
         KaLogInfo(tag, "%s", name);
 }
+
+/** The folder of the file last chosen in an Import or Export chooser of this
+    process (any editor's), none before the first. Message thread only. */
+juce::File lastChosenFolder;
+
+/** Where the next chooser opens: the folder last chosen from, or (the first
+    time, or when that folder has gone) the user's documents folder, or the
+    home folder when there is none: a chooser given no folder would open in
+    the host's working folder. */
+juce::File chooserStartFolder()
+{
+    if (lastChosenFolder.isDirectory())
+        return lastChosenFolder;
+    const juce::File documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+}
 } // namespace
 
 const MenuBarItemLayout menuBarLayout[numMenuBarItems] = {
@@ -405,11 +421,14 @@ void KaPluginMenuBar::launchFileChooser(const juce::String& title, int flags,
 {
     // One chooser at a time: a new one ends the one before without its
     // callback, and the last one goes with the bar.
-    fileChooser = std::make_unique<juce::FileChooser>(title, juce::File(), "*", true);
+    fileChooser = std::make_unique<juce::FileChooser>(title, chooserStartFolder(), "*", true);
     juce::Component::SafePointer<KaPluginMenuBar> self(this);
     fileChooser->launchAsync(flags, [self, chosen](const juce::FileChooser& chooser) {
+        const juce::File file = chooser.getResult();
+        if (file != juce::File())
+            lastChosenFolder = file.getParentDirectory();
         if (self != nullptr && chosen)
-            chosen(chooser.getResult());
+            chosen(file);
     });
 }
 

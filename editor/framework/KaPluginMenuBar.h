@@ -176,8 +176,10 @@ private:
     /** Shows menu at target; callback gets the chosen id unless the bar has
         gone meanwhile. */
     void showMenu(juce::PopupMenu menu, juce::Button& target, void (KaPluginMenuBar::*callback)(int));
-    /** Opens a file chooser; chosen gets the file (a default File for
-        Cancel) unless the bar has gone meanwhile. */
+    /** Opens a file chooser in the folder of the file last chosen in one
+        (in this process), the user's documents folder the first time;
+        chosen gets the file (a default File for Cancel) unless the bar has
+        gone meanwhile. */
     void launchFileChooser(const juce::String& title, int flags, std::function<void(const juce::File&)> chosen);
 
     std::unique_ptr<juce::FileChooser> fileChooser;  // the chooser opened last

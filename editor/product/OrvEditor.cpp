@@ -108,6 +108,20 @@ OrvEditor::OrvEditor(KaProcessor& p)
 OrvEditor::~OrvEditor()
 {
     stopTimer();
+    // A window closed during a drag ends the drag's gesture now, while the
+    // editor is whole: a knob would otherwise end it from its own
+    // destructor, into an editor whose later members are gone. From here on
+    // the knobs tell this editor nothing.
+    for (int i = 0; i < 5; ++i)
+    {
+        knobs[i]->removeListener(this);
+        if (gestureOpen[i])
+        {
+            gestureOpen[i] = false;
+            if (KaParameter* p = getParameterForSlider(knobs[i]))
+                p->endChangeGesture();
+        }
+    }
     // No knob may refer to the look and feel while the members go.
     for (KaImageKnob* knob : knobs)
         if (&knob->getLookAndFeel() == &lookAndFeel)
@@ -170,16 +184,32 @@ void OrvEditor::sliderValueChanged(juce::Slider* slider)
     }
 }
 
+int OrvEditor::knobIndex(const juce::Slider* slider) const
+{
+    for (int i = 0; i < 5; ++i)
+        if (knobs[i] == slider)
+            return i;
+    return -1;
+}
+
 void OrvEditor::sliderDragStarted(juce::Slider* slider)
 {
-    if (KaParameter* p = getParameterForSlider(slider))
-        p->beginChangeGesture();
+    const int i = knobIndex(slider);
+    KaParameter* p = getParameterForSlider(slider);
+    if (i < 0 || p == nullptr || gestureOpen[i])
+        return;
+    gestureOpen[i] = true;
+    p->beginChangeGesture();
 }
 
 void OrvEditor::sliderDragEnded(juce::Slider* slider)
 {
-    if (KaParameter* p = getParameterForSlider(slider))
-        p->endChangeGesture();
+    const int i = knobIndex(slider);
+    KaParameter* p = getParameterForSlider(slider);
+    if (i < 0 || p == nullptr || !gestureOpen[i])
+        return;
+    gestureOpen[i] = false;
+    p->endChangeGesture();
 }
 
 void OrvEditor::buttonClicked(juce::Button* button)

@@ -64,13 +64,17 @@ public:
     KaParameter* getParameterForButton(juce::Button* button) const;
 
     //==========================================================================
-    // Constructed in this order and destroyed in reverse.
+    // Constructed in this order and destroyed in reverse: what the widgets
+    // draw with (the strips, the look and feel, the font) outlives them.
     KaImageStrip knobStrip;      // "KNOB65F.png", 64 frames
     KaImageStrip switchStrip;    // "SWITCH_ON_OFF.png", 2 frames (frame 0 is on)
     KaImageStrip spareLedStrip;  // "LED.png", 2 frames; loaded, not drawn
     KaImageStrip vuStrip;        // "VU131F.png", 131 frames: the meter face
     KaImageStrip tubeStrip;      // "TubeStrip.png", 2 frames: dark, glowing
     KaImageStrip meterLedStrip;  // "LED.png", 2 frames: the meter's peak LED
+    // Used by the five knobs and by the value bubbles they show (children of
+    // this editor, owned by their knob), so it goes after the knobs.
+    KaLookAndFeel lookAndFeel;
     KaImageKnob drive, bass, mid, treb, output;
     KaImageButton eqEnable, fat;
     KaBitmapFont font;                   // "Kavoro_STANDARDS_displayfont_blue.png"
@@ -81,10 +85,13 @@ public:
     KaImageStripBlendComponent tubeGlow;
     juce::ImageComponent background;
     juce::Image backgroundImage;         // "BG.png"; its size is the window's
-    KaLookAndFeel lookAndFeel;           // used by the five knobs
 
 private:
-    KaImageKnob* knobs[5];  // drive, bass, mid, treb, output: the order of every knob loop
+    /** The place of a knob in knobs, or -1. */
+    int knobIndex(const juce::Slider* slider) const;
+
+    KaImageKnob* knobs[5];       // drive, bass, mid, treb, output: the order of every knob loop
+    bool gestureOpen[5] = {};    // the knob's drag has begun its parameter's gesture and not ended it
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(OrvEditor)
 };

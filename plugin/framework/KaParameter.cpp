@@ -124,12 +124,6 @@ float KaParameter::getValueForText(const juce::String& text) const
     return info->ValueToNorm(plain);
 }
 
-bool KaParameter::readsValueFromText(const juce::String& text) const
-{
-    float plain = 0.0f;
-    return readPlainValue(text.toRawUTF8(), plain);
-}
-
 bool KaParameter::readPlainValue(const char* cursor, float& plain) const
 {
     const FxUnitType* type = info->unitType;

@@ -34,12 +34,6 @@ public:
     float getValueForText(const juce::String& text) const override;
     bool isAutomatable() const override;
 
-    /** Whether the text holds a value for getValueForText to read: always
-        with the unit type's own parser; otherwise when a number follows the
-        text that the reading skips ("Gain: 3 dB" does, "abc" and "+3" do
-        not). */
-    bool readsValueFromText(const juce::String& text) const;
-
     /** The value's whole text: number, blank and units ("5.0 dB"). */
     juce::String getTextWithUnits(float normalisedValue) const;
 

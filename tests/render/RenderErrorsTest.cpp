@@ -145,7 +145,11 @@ TEST_F(RenderPlugInErrors, NoPlugInAtThePath)
         SCOPED_TRACE(plugin);
         render::writeText(at("out.wav"), previous);
         const auto before = render::filesIn(work);
-        const auto result = run({ "--plugin", plugin, at("in.wav"), at("out.wav") });
+        // JUCE's VST3 host asserts that a bundle it is given holds a module
+        // with a plug-in factory; the tool's own report is the same.
+        const bool emptyBundle = plugin == at("Empty.vst3");
+        const auto result =
+            run({ "--plugin", plugin, at("in.wav"), at("out.wav") }, emptyBundle ? "juce_VST3PluginFormat.cpp" : nullptr);
         EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.err.rfind("orvessa-render: cannot load plug-in " + plugin, 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

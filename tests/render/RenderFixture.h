@@ -60,7 +60,11 @@ struct RunResult
 {
     int status = -1; // exit status, or -1 when the program did not exit normally
     std::string out; // what it wrote on stdout
-    std::string err; // what it wrote on stderr
+    std::string err; // what it wrote on stderr, but for JUCE's own lines (below)
+    // FILE:LINE of each JUCE assertion that failed in it (a Debug build's
+    // JUCE writes "JUCE Assertion failure in FILE:LINE" on stderr, and its
+    // version as the first line).
+    std::vector<std::string> juceAssertions;
 };
 
 inline std::string readText(const std::string& path)
@@ -161,8 +165,10 @@ protected:
 
     std::string at(const std::string& name) const { return work + "/" + name; }
 
-    /** Runs orvessa-render with args and waits for it. */
-    RunResult run(const std::vector<std::string>& args) const
+    /** Runs orvessa-render with args and waits for it. A JUCE assertion
+        that failed in it fails the test, but for those in JUCE's source file
+        mayAssertIn (for input that JUCE's own code asserts on). */
+    RunResult run(const std::vector<std::string>& args, const char* mayAssertIn = nullptr) const
     {
         std::vector<std::string> all{ ORVESSA_RENDER_PROGRAM };
         all.insert(all.end(), args.begin(), args.end());
@@ -189,7 +195,19 @@ protected:
         waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         result.out = readText(outPath);
-        result.err = readText(errPath);
+        std::istringstream err(readText(errPath));
+        const std::string mark = "JUCE Assertion failure in ";
+        const std::string version = juce::SystemStats::getJUCEVersion().toStdString();
+        for (std::string line; std::getline(err, line);)
+        {
+            if (line.rfind(mark, 0) == 0)
+                result.juceAssertions.push_back(line.substr(mark.size()));
+            else if (!(result.err.empty() && line == version))
+                result.err += line + "\n";
+        }
+        for (const std::string& where : result.juceAssertions)
+            EXPECT_TRUE(mayAssertIn != nullptr && where.rfind(std::string(mayAssertIn) + ":", 0) == 0)
+                << "JUCE assertion failed in " << argv[0] << " at " << where << "\n" << result.err;
         return result;
     }
 

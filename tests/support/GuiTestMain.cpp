@@ -4,8 +4,10 @@
 // process over JUCE's harmless requests). The tests run on the main thread,
 // which is JUCE's message thread; a test that waits for timers, asynchronous
 // messages or modal windows pumps the message loop itself (tests/support/
-// GuiTest.h). The whole run gets its own temporary home folder.
+// GuiTest.h). The whole run gets its own temporary home folder, and a JUCE
+// assertion fails the test that hit it (tests/support/JuceAssertions.h).
 
+#include "tests/support/JuceAssertions.h"
 #include "tests/support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,23 @@ juce::JUCEApplicationBase* NoApplication()
 {
     return nullptr;
 }
+
+/** With no DISPLAY, the display that CTest's fixture started
+    (tests/support/test-display.sh): the file ORVESSA_TEST_DISPLAY_FILE names
+    holds its number. Whether a display is set now. */
+bool haveDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0')
+        return true;
+    const char* file = std::getenv("ORVESSA_TEST_DISPLAY_FILE");
+    if (file == nullptr || *file == '\0')
+        return false;
+    const juce::String number = juce::File(file).loadFileAsString().upToFirstOccurrenceOf(" ", false, false).trim();
+    if (number.isEmpty() || !number.containsOnly("0123456789"))
+        return false;
+    return setenv("DISPLAY", (":" + number).toRawUTF8(), 1) == 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -29,13 +48,13 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0')
+    if (!haveDisplay())
     {
         std::fprintf(stderr, "these tests open windows: run them with a display (DISPLAY is not set; "
-                             "tools/test.sh starts a virtual one)\n");
+                             "CTest and tools/test.sh start a virtual one)\n");
         return 1;
     }
+    juceassertions::install();
     juce::JUCEApplicationBase::createInstance = &NoApplication;
     int result = 0;
     {
@@ -45,5 +64,5 @@ int main(int argc, char** argv)
         // delivered what they left behind.
         juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
-    return result;
+    return juceassertions::finish(result);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the product's texts name for the platform a test program is built
-// for (the same as the libraries it tests), taken from the compiler's target
-// macros; and the line end its text-mode streams write.
+// for and its build (the same as the libraries it tests), taken from the
+// compiler's target macros; and the line end its text-mode streams write.
 
 namespace target
 {
@@ -15,6 +15,12 @@ constexpr const char* platform = "Linux";
 constexpr const char* bits = "64-bit";
 #else
 constexpr const char* bits = "32-bit";
+#endif
+
+#if defined(NDEBUG)
+constexpr const char* config = "Release";
+#else
+constexpr const char* config = "Debug";
 #endif
 
 /** A line end as a stream opened in text mode writes it (the log file is

@@ -6,17 +6,23 @@
 
 namespace
 {
-/** The VST3 and VST2 formats, in a manager that lives as long as the process
-    (JUCE's VST3 host keeps the modules it loaded). */
+/** The VST3 and VST2 formats, in a manager that lives until the process
+    ends (JUCE's VST3 host keeps the modules it loaded). It goes at exit,
+    before the leak counters of JUCE's classes that its construction
+    created (all of them inside it, so that none is counted later and gone
+    sooner), which would otherwise report it. */
 juce::AudioPluginFormatManager& formatManager()
 {
-    static juce::AudioPluginFormatManager* manager = [] {
-        auto* m = new juce::AudioPluginFormatManager;
-        m->addFormat(new juce::VST3PluginFormat);
-        m->addFormat(new juce::VSTPluginFormat);
-        return m;
-    }();
-    return *manager;
+    struct Formats : juce::AudioPluginFormatManager
+    {
+        Formats()
+        {
+            addFormat(new juce::VST3PluginFormat);
+            addFormat(new juce::VSTPluginFormat);
+        }
+    };
+    static Formats manager;
+    return manager;
 }
 
 /** The format that reads path. */

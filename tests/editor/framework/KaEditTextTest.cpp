@@ -1,6 +1,6 @@
 // The editable value text: the commit to its parameter through the
-// parameter's parser (with and without units, texts the parser finds no
-// value in), Escape, the caret and selection keys, mouse hit-testing and
+// parameter's parser (with and without units, texts that hold no number),
+// Escape, the caret and selection keys, mouse hit-testing and
 // justification, drawing of the selection and the caret, text outside ASCII,
 // the focus with its blinking caret, and a disabled field.
 
@@ -91,6 +91,22 @@ struct EditTextTest : testing::Test
     }
 
     float plainOf(int index) { return processor->getParameterAt(index)->getPlainValue(); }
+
+    /** Puts the field on a showing window: a click reaches only a field on
+        the screen, and takes the keyboard focus for it. */
+    void show(KaEditText& field)
+    {
+        if (!window.isOnDesktop())
+        {
+            window.setSize(300, 40);
+            window.addToDesktop(0);
+            window.setVisible(true);
+        }
+        window.addAndMakeVisible(field);
+        EXPECT_TRUE(field.isShowing());
+    }
+
+    juce::Component window;
 };
 
 /** A showing window (an editor, whose focus traverser the product uses) with
@@ -142,10 +158,10 @@ TEST_F(EditTextTest, ReturnCommitsTheTypedTextThroughTheParametersParser)
         { driveIndex, 5.0f, "12", 10.0f, "10.0" },
         { fatIndex, 0.0f, "on", 1.0f, "On" },                 // the unit type's own parser
         { fatIndex, 1.0f, "xyz", 0.0f, "Off" },               // reads every text
-        // No value in the text: the parameter stays and shows its value again.
-        { driveIndex, 5.0f, "abc", 5.0f, "5.0" },
-        { outGainIndex, 2.0f, "+3", 2.0f, "2.0 dB" },
-        { driveIndex, 5.0f, "", 5.0f, "5.0" },
+        // No number in the text: what the parser makes of it (0, clamped).
+        { driveIndex, 5.0f, "abc", 0.0f, "0.0" },
+        { outGainIndex, 2.0f, "+3", 0.0f, "0.0 dB" },
+        { driveIndex, 5.0f, "", 0.0f, "0.0" },
     };
     for (const Case& c : cases)
     {
@@ -154,6 +170,7 @@ TEST_F(EditTextTest, ReturnCommitsTheTypedTextThroughTheParametersParser)
         auto field = makeField(nullptr, c.index);
         ParameterEar ear(processor->getParameterAt(c.index));
         field->setSelection(0, -1);
+        field->keyPressed(key(juce::KeyPress::backspaceKey));
         type(*field, c.typed);
         field->keyPressed(key(juce::KeyPress::returnKey));
         EXPECT_FLOAT_EQ(plainOf(c.index), c.plain);
@@ -185,31 +202,28 @@ TEST_F(EditTextTest, ShowsItsParametersTextAndCommitsNowhereWithoutOne)
     EXPECT_EQ(processor->getParameterAt(outGainIndex)->getValue(), before);
 }
 
-TEST_F(EditTextTest, EscapePutsBackTheTextFromBeforeTheEditAndCommitsNothing)
+TEST_F(EditTextTest, EscapeCommitsExactlyLikeReturnAndLeavesTheField)
 {
-    FocusWindow window(*this);
-    KaEditText& field = *window.fields[0];
-    ASSERT_EQ(field.getText(), "5.0");
-    ASSERT_TRUE(window.focus(field));
-    field.setSelection(0, -1);
-    type(field, "9");
-    EXPECT_EQ(field.getText(), "9");
-    field.keyPressed(key(juce::KeyPress::escapeKey));
-    EXPECT_EQ(field.getText(), "5.0");
-    EXPECT_FLOAT_EQ(plainOf(driveIndex), 5.0f);
-    EXPECT_FALSE(field.hasKeyboardFocus(false));
-    EXPECT_FALSE(field.getHasFocus());
-
-    // After a commit, Escape goes back to the committed text.
-    ASSERT_TRUE(window.focus(field));
-    field.setSelection(0, -1);
-    type(field, "8");
-    field.keyPressed(key(juce::KeyPress::returnKey));
-    ASSERT_TRUE(window.focus(field));
-    type(field, "1");
-    field.keyPressed(key(juce::KeyPress::escapeKey));
-    EXPECT_EQ(field.getText(), "8.0");
-    EXPECT_FLOAT_EQ(plainOf(driveIndex), 8.0f);
+    for (int code : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey })
+    {
+        SCOPED_TRACE(code == juce::KeyPress::escapeKey ? "escape" : "return");
+        processor->setParamValue(driveIndex, 5.0f);
+        FocusWindow window(*this);
+        KaEditText& field = *window.fields[0];
+        ASSERT_EQ(field.getText(), "5.0");
+        ASSERT_TRUE(window.focus(field));
+        ParameterEar ear(processor->getParameterAt(driveIndex));
+        field.setSelection(0, -1);
+        type(field, "9");
+        field.keyPressed(key(code));
+        EXPECT_FLOAT_EQ(plainOf(driveIndex), 9.0f);
+        EXPECT_EQ(field.getText(), "9.0");
+        EXPECT_TRUE(ear.values.empty());
+        EXPECT_TRUE(ear.gestures.empty());
+        // The field loses the focus to no component.
+        EXPECT_FALSE(field.getHasFocus());
+        EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
+    }
 }
 
 TEST_F(EditTextTest, CaretAndSelectionKeys)
@@ -379,6 +393,7 @@ TEST_F(EditTextTest, MouseClicksFindTheNearestCaretPositionInEveryJustification)
     {
         SCOPED_TRACE(j.justify);
         auto field = makeField("123");
+        show(*field);
         field->setHJustify(j.justify);
         EXPECT_EQ(field->getTextOrigin().x, j.origin);
         if (j.justify == 2)
@@ -409,6 +424,7 @@ TEST_F(EditTextTest, MouseClicksFindTheNearestCaretPositionInEveryJustification)
 TEST_F(EditTextTest, ShiftClickDragAndDoubleClickSelect)
 {
     auto field = makeField("12345");
+    show(*field);
     field->mouseDown(mouseAt(*field, 7.0f));            // caret 1, anchor 1
     field->mouseDown(mouseAt(*field, 22.0f, 1, true));  // shift: to 4 from the anchor
     EXPECT_EQ(field->getSelStart(), 1);

@@ -1,8 +1,8 @@
 // What the menu bar opens: the Save As window, the file choosers of Import
 // and Export (driven through a stand-in for the desktop's file dialog
-// program), the About window, the user manual (through a stand-in for
-// xdg-open), the preferences dialog and its way through the preferences
-// file, and the bar going while any of them is open.
+// program) and the folder they open in, the About window, the user manual
+// (through a stand-in for xdg-open), the preferences dialog and its way
+// through the preferences file, and the bar going while any of them is open.
 
 #include "editor/dialogs/AboutDialog.h"
 #include "editor/dialogs/KaPrefsDialog.h"
@@ -210,6 +210,52 @@ TEST_F(MenuBarWindowsTest, ExportWritesTheUserPresetsToTheChosenFile)
         if (chosen)
             EXPECT_EQ(readFile(target), readFile(userFile()));
     }
+}
+
+TEST_F(MenuBarWindowsTest, TheFileChoosersOpenInTheDocumentsFolderThenWhereAFileWasLastChosen)
+{
+    FakeDesktop desktop;
+    ASSERT_TRUE(juce::FileChooser::isPlatformDialogAvailable());
+    const juce::String documents = juce::File::getSpecialLocation(juce::File::userDocumentsDirectory)
+                                       .getFullPathName();
+    ASSERT_TRUE(juce::File(documents).createDirectory());
+
+    // Opens the command's chooser, answers it (null: Cancel) and returns the
+    // folder it opened in.
+    auto choose = [&](Rig& rig, int command, const juce::File* answer) -> juce::String {
+        press(rig.bar->presetButton);
+        rig.bar->presetMenuCallback(command);
+        EXPECT_FALSE(desktop.dialogArgs().empty());
+        const juce::String folder = desktop.dialogFolder().getFullPathName();
+        if (answer != nullptr)
+            desktop.answer(*answer);
+        else
+            desktop.cancel();
+        EXPECT_TRUE(released(rig.bar->presetButton));
+        return folder;
+    };
+    auto rig = std::make_unique<Rig>();
+    // The first time (after other tests of the run: once the folder they
+    // chose from has gone) in the user's documents folder, not in the host's
+    // working folder.
+    EXPECT_EQ(choose(*rig, KaPluginMenuBar::importId, nullptr), documents);
+
+    // Then where the last file was chosen, in either chooser.
+    ScratchFolder first, second;
+    const juce::File imported = first / "import.txt";
+    presettest::writeFile(imported, record("Imported", withDrive(1.0f)));
+    const juce::File exported = second / "export.txt";
+    choose(*rig, KaPluginMenuBar::importId, &imported);
+    EXPECT_EQ(choose(*rig, KaPluginMenuBar::exportId, &exported), first.folder.getFullPathName());
+    EXPECT_TRUE(exported.existsAsFile());
+    EXPECT_EQ(choose(*rig, KaPluginMenuBar::importId, nullptr), second.folder.getFullPathName());
+
+    // Cancel leaves the folder, and it holds for every editor of the process.
+    rig = std::make_unique<Rig>();
+    EXPECT_EQ(choose(*rig, KaPluginMenuBar::exportId, nullptr), second.folder.getFullPathName());
+    // A folder that has gone gives the documents folder again.
+    ASSERT_TRUE(second.folder.deleteRecursively());
+    EXPECT_EQ(choose(*rig, KaPluginMenuBar::importId, nullptr), documents);
 }
 
 TEST_F(MenuBarWindowsTest, TheToolsMenuReleasesItsButtonWhenItsCommandIsDone)

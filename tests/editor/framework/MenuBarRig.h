@@ -9,8 +9,10 @@
 // FakeDesktop puts recording stand-ins for the desktop's file dialog program
 // (zenity, which JUCE's native file chooser runs on Linux) and its default
 // program launcher (xdg-open) first on PATH, so that no test opens a real
-// dialog or viewer. The fake dialog writes its arguments to zenity.args and
-// waits for the test's answer: a path (chosen) or nothing (cancelled).
+// dialog or viewer. The fake dialog writes its working folder to zenity.cwd
+// and its arguments to zenity.args and waits for the test's answer: a path
+// (chosen) or nothing (cancelled). JUCE tells zenity where to open by
+// starting it in that folder (and names the folder again, in --filename).
 
 #include "editor/framework/KaBitmapFont.h"
 #include "editor/framework/KaPluginMenuBar.h"
@@ -138,6 +140,7 @@ public:
     {
         bin.createDirectory();
         writeScript("zenity", "echo $$ > \"$dir/zenity.pid\"\n"
+                              "pwd > \"$dir/zenity.cwd\"\n"
                               "printf '%s\\n' \"$@\" > \"$dir/zenity.args.part\"\n"
                               "mv \"$dir/zenity.args.part\" \"$dir/zenity.args\"\n"
                               "while [ ! -e \"$dir/zenity.answer\" ]; do\n"
@@ -155,8 +158,9 @@ public:
         env.set("KDE_FULL_SESSION", std::nullopt);
     }
 
-    /** The fake dialog's arguments once it runs, one per line; empty when it
-        did not start within the time. */
+    /** The fake dialog's arguments once it runs, one per line, but for
+        JUCE's --filename (where it opens is dialogFolder); empty when it did
+        not start within the time. */
     std::vector<std::string> dialogArgs(int timeoutMs = 5000)
     {
         const juce::File args = bin.getChildFile("zenity.args");
@@ -167,8 +171,15 @@ public:
         lines.removeEmptyStrings();
         std::vector<std::string> out;
         for (const auto& l : lines)
-            out.push_back(l.toStdString());
+            if (!l.startsWith("--filename="))
+                out.push_back(l.toStdString());
         return out;
+    }
+    /** The working folder of the dialog started last, where zenity opens
+        (read once dialogArgs has seen it start). */
+    juce::File dialogFolder() const
+    {
+        return juce::File(bin.getChildFile("zenity.cwd").loadFileAsString().trim());
     }
     /** Forgets a dialog that was ended without answering (its files stay). */
     void forget()

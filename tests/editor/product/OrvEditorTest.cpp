@@ -1,8 +1,9 @@
 // The product's window over the real processor: its construction and
 // layout, the 100 ms poll into the controls and the preset manager, the knob
 // gestures, the switches, the tube glow, the drag modes (circular dragging
-// follows the knob strip's sweep) and the value bubbles' place, the
-// interface scale, a missing background, and two windows at once.
+// follows the knob strip's sweep) and the value bubbles' place, closing
+// during a drag or with a value bubble shown, the interface scale, a missing
+// background, and two windows at once.
 
 #include "editor/product/OrvEditor.h"
 #include "plugin/framework/KaParameter.h"
@@ -305,6 +306,98 @@ TEST_F(OrvEditorTest, EveryValueBubbleHangsInsideTheWindowOverNoOtherControl)
             }
             knob->mouseUp(guitest::mouseEvent(*knob, centre, centre, false, juce::ModifierKeys()));
         }
+    }
+}
+
+TEST_F(OrvEditorTest, ClosingDuringADragOrWithAHoverBubbleTearsDownInOrder)
+{
+    // A parameter's gestures, each with the number of children the window
+    // still had when it arrived.
+    struct GestureWitness : juce::AudioProcessorParameter::Listener
+    {
+        GestureWitness(juce::AudioProcessorParameter* p, juce::Component& w) : param(p), window(w)
+        {
+            param->addListener(this);
+        }
+        ~GestureWitness() override { param->removeListener(this); }
+        void parameterValueChanged(int, float) override {}
+        void parameterGestureChanged(int, bool starting) override
+        {
+            gestures.push_back(starting);
+            children.push_back(window.getNumChildComponents());
+        }
+        juce::AudioProcessorParameter* param;
+        juce::Component& window;
+        std::vector<bool> gestures;
+        std::vector<int> children;
+    };
+    // Whether the look and feel a bubble draws with is still there when the
+    // bubble goes (a component whose look and feel has gone falls back to
+    // JUCE's default one).
+    struct BubbleWitness : juce::ComponentListener
+    {
+        BubbleWitness(juce::Component& b, const juce::LookAndFeel& lf) : lookAndFeel(&lf)
+        {
+            b.addComponentListener(this);
+        }
+        void componentBeingDeleted(juce::Component& b) override
+        {
+            deleted = true;
+            lookAndFeelAlive = &b.getLookAndFeel() == lookAndFeel;
+        }
+        const juce::LookAndFeel* lookAndFeel;  // compared, never used
+        bool deleted = false, lookAndFeelAlive = false;
+    };
+    // The pointer goes back where it was: over a later test's window it would
+    // show that window's bubbles.
+    struct PointerGuard
+    {
+        juce::Point<float> before = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();
+        ~PointerGuard() { juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(before); }
+    } pointer;
+    for (bool dragging : { true, false })
+    {
+        SCOPED_TRACE(dragging ? "during a drag" : "with the bubble of a hover");
+        auto editor = open();
+        ASSERT_TRUE(guitest::pumpUntil([&] { return editor->isShowing() && editor->getPeer() != nullptr; }));
+        juce::Slider& knob = editor->output;
+        auto witness = std::make_unique<GestureWitness>(param(2), *editor);
+        if (dragging)
+        {
+            const juce::Point<float> centre = knob.getLocalBounds().getCentre().toFloat();
+            knob.mouseDown(mouseAt(knob, centre, centre));
+            knob.mouseDrag(mouseAt(knob, centre.translated(0.0f, -10.0f), centre, 1, true));
+        }
+        else
+        {
+            // The pointer comes to the knob: moved there on the display, and
+            // the move reported to the window as the window system reports
+            // it (JUCE reads the X events of a move of its own only when
+            // more traffic comes).
+            const juce::Point<float> centre = editor->getLocalPoint(&knob, knob.getLocalBounds().getCentre()).toFloat();
+            juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(editor->localPointToGlobal(centre));
+            editor->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre,
+                                                juce::ModifierKeys(), juce::MouseInputSource::defaultPressure,
+                                                juce::MouseInputSource::defaultOrientation,
+                                                juce::Time::currentTimeMillis());
+            ASSERT_NE(knob.getCurrentPopupDisplay(), nullptr);
+        }
+        juce::Component* bubble = knob.getCurrentPopupDisplay();
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_EQ(bubble->getParentComponent(), editor.get());
+        BubbleWitness bubbleWitness(*bubble, editor->lookAndFeel);
+        const int children = editor->getNumChildComponents();
+
+        editor.reset();
+        EXPECT_TRUE(bubbleWitness.deleted);
+        EXPECT_TRUE(bubbleWitness.lookAndFeelAlive);
+        // One gesture, begun and ended, the end while the window was whole.
+        const std::vector<bool> gestures = dragging ? std::vector<bool>{ true, false } : std::vector<bool>();
+        EXPECT_EQ(witness->gestures, gestures);
+        if (dragging && witness->children.size() == 2)
+            EXPECT_EQ(witness->children[1], children);
+        witness.reset();
+        guitest::pump(20);
     }
 }
 

@@ -99,21 +99,14 @@ TEST_F(ParameterTest, ValueForText)
     {
         const char* text;
         float plain;
-        bool reads;  // the text holds a value (readsValueFromText)
     } cases[] = {
-        { "Gain: +3 dB", 0.0f, false }, // the plus sign stops the skip and the number grammar refuses it
-        { "Gain: 3 dB", 3.0f, true },   { "-20", -12.0f, true },   { "20", 12.0f, true },
-        { "no digits", 0.0f, false },   { "", 0.0f, false },       { "  -4.5dB", -4.5f, true },
-        { "x.25", 0.25f, true },        { "--5", 0.0f, true },     { "dB -", 0.0f, false },
+        { "Gain: +3 dB", 0.0f }, // the plus sign stops the skip and the number grammar refuses it
+        { "Gain: 3 dB", 3.0f },  { "-20", -12.0f },  { "20", 12.0f },
+        { "no digits", 0.0f },   { "", 0.0f },       { "  -4.5dB", -4.5f },
+        { "x.25", 0.25f },       { "--5", 0.0f },    { "dB -", 0.0f },
     };
     for (const auto& c : cases)
-    {
         EXPECT_FLOAT_EQ(param(*p, outGain)->getValueForText(c.text), gain->ValueToNorm(c.plain)) << c.text;
-        EXPECT_EQ(param(*p, outGain)->readsValueFromText(c.text), c.reads) << c.text;
-    }
-    // A unit type's own parser reads every text.
-    for (const char* text : { "1", "on", "", "xyz" })
-        EXPECT_TRUE(param(*p, fat)->readsValueFromText(text)) << text;
 
     // Switches parse On/Off only: "1" is not "ON".
     EXPECT_EQ(param(*p, fat)->getValueForText("1"), 0.0f);

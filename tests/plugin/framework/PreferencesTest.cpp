@@ -113,7 +113,11 @@ TEST_F(PreferencesTest, TwoProcessesSavingAreSerialised)
     p->setInterfaceScalePref(150);
     EXPECT_TRUE(p->prefs->save()); // waits until the other process lets the lock go
     // Until then the file held the other process's value.
-    EXPECT_EQ(holder.readAllProcessOutput().trim(), "saved 1 found 125");
+    // Its report is its last line: a Debug build's JUCE greets with its
+    // version first, and would report a failed assertion of its own.
+    const juce::String output = holder.readAllProcessOutput().trim();
+    EXPECT_EQ(output.fromLastOccurrenceOf("\n", false, false).trim(), "saved 1 found 125") << output;
+    EXPECT_FALSE(output.contains("JUCE Assertion failure")) << output;
     EXPECT_TRUE(holder.waitForProcessToFinish(30000));
     EXPECT_EQ(holder.getExitCode(), 0u);
     // The later save is the one the file keeps.

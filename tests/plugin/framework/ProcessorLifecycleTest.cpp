@@ -516,7 +516,7 @@ TEST_F(ProcessorLifecycleTest, LogLines)
     const juce::String log = logText();
     const juce::String product = juce::String("KaProcessor product: Orvessa v1.06 unknown ") + target::bits
                                  + " x86, platform " + target::platform + ", host ";
-    const juce::String config = juce::String(", config: Release ") + target::bits;
+    const juce::String config = juce::String(", config: ") + target::config + " " + target::bits;
     for (const juce::String& line : std::initializer_list<juce::String> {
              "KaLog ============================== Log started at level 4",
              product,
