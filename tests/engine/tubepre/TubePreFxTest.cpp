@@ -741,7 +741,7 @@ TEST(TubePreFxTest, FatSwitchSetsCk1AndCrossFadesTheAmplifier)
         e.Rec(7).SetValue(fat ? 1.0f : 0.0f);
         ProcessBlocks(e, out, at, at + 1280, 128);
         chain.amp.CrossFadeTo(AmpCircuit(fat));
-        GainRampF::RampTo(&chain.output, OutputGainOf(5.0f, fat, 0.0f), true);
+        GainRampF::RampToInDb(&chain.output, OutputGainOf(5.0f, fat, 0.0f), true);
         ExpectChain(out[0], input[0], chain, at, at + 1280, false);
         const double expected = fat ? 2.2e-5 : 1e-9;
         EXPECT_EQ(ck1(e.Fx()->ampPair->active), expected);
