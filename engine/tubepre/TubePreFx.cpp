@@ -273,10 +273,11 @@ void TubePreFx::UpdateGains(TubePreFx* fx)
     const float from = fx->DriveDbNow();
     fx->driveDb = x;
     // The drive ramps straight in dB. While it moves, the output gain follows
-    // the compensation of the drive reached so far, so the level between the
-    // two ends stays what those drives give at rest; ramped on its own
-    // (linearly, or even in dB) it would leave the sound up to 20 dB louder
-    // than either end halfway through.
+    // the compensation of the drive reached so far, so the level on the way
+    // stays what the drives between the two ends give at rest. Ramped on its
+    // own, linearly in amplitude, a jump of Drive 0 to 10 swelled some 18 dB
+    // above both ends halfway; straight in dB, still 4 dB (the compensation
+    // curve is not straight).
     GainRampF::RampToInDb(fx->driveGain, driveTarget, animate);
     if (animate && x != from && fx->driveGain->remaining > 0)
     {
@@ -309,11 +310,9 @@ void TubePreFx::ProcessOutputGain(float** buffer, uint64_t n)
                 left = compensationPiece;
             if (left == compensationPiece || moveRemaining == moveLength)
             {
-                const float reach = moveRemaining == left
-                                        ? driveDb
-                                        : moveFromDb
-                                              + (driveDb - moveFromDb)
-                                                    * ((float) (moveLength - moveRemaining + left) / (float) moveLength);
+                // The last piece ends on the drive's target itself.
+                const float share = (float) (moveLength - moveRemaining + left) / (float) moveLength;
+                const float reach = moveRemaining == left ? driveDb : moveFromDb + (driveDb - moveFromDb) * share;
                 const uint64_t length = outputGain->length;
                 outputGain->length = left;
                 GainRampF::RampToInDb(outputGain, CompensatedOutputGain(this, reach), true);
@@ -536,7 +535,8 @@ void TubePreFx::RecoverCircuits()
                 continue;
             CSim::Prepare(sim);
             if (KaLogOn(kaLogError))
-                KaLogError(tag, "%s circuit state not finite or beyond 10 kV (absurd input?): back to its operating point",
+                KaLogError(tag,
+                           "%s circuit state not finite or beyond 10 kV (absurd input?): back to its operating point",
                            pair == eqPair ? "EQ" : "amp");
         }
     }

@@ -1038,7 +1038,10 @@ TEST(TubePreFxTest, BandsTurnedInSmallHostBlocksFollowWithoutBuzz)
             std::vector<Move> moves;
             const size_t steps = span / block;
             for (size_t k = 1; k <= steps; ++k)
-                moves.push_back({ start + (k - 1) * block, c.record, c.from + (c.to - c.from) * (float) k / (float) steps });
+            {
+                const float value = c.from + (c.to - c.from) * (float) k / (float) steps;
+                moves.push_back({ start + (k - 1) * block, c.record, value });
+            }
             const size_t last = moves.back().at;
             const std::vector<float> out = Play(tone, { { 0, c.record, c.from } }, moves, block);
             const std::vector<float> settled = Play(tone, { { 0, c.record, c.to } }, {}, block);
