@@ -1105,6 +1105,34 @@ TEST(TubePreFxTest, AbsurdFiniteSampleIsOverWithinASubBlock)
     EXPECT_TRUE(capture.Lines().empty()) << capture.Lines()[0];
 }
 
+// A plucked note dying away into the amplifier's rounding noise, where some
+// samples end at the iteration limit (their last iterates move by rounding on
+// a microvolt node). The statistics count those samples alone, not every
+// sample after them in the call: a stereo run of the same note in both
+// channels, whose two channels get the numbers of the mono run, counts twice
+// the mono run's.
+TEST(TubePreFxTest, StatisticsCountOnlyTheSamplesThatEndUnconverged)
+{
+    std::vector<float> note(96000);
+    for (size_t i = 0; i < note.size(); ++i)
+    {
+        const double t = (double) i / 48000.0;
+        const double partials = std::sin(2 * M_PI * 110.0 * t) + 0.5 * std::sin(2 * M_PI * 220.0 * t);
+        note[i] = (float) (0.25 * std::exp(-20.0 * t) * partials);
+    }
+    int32_t fails[2] = {};
+    for (int32_t channels : { 1, 2 })
+    {
+        Effect e(channels);
+        std::vector<std::vector<float>> buf((size_t) channels, note);
+        e.ProcessAll(buf, 512);
+        fails[channels - 1] = e.Fx()->ampPair->simA->fails + e.Fx()->ampPair->simB->fails;
+    }
+    EXPECT_GT(fails[0], 0) << "the note reaches the rounding noise";
+    EXPECT_LT(fails[0], 1000);
+    EXPECT_EQ(fails[1], 2 * fails[0]);
+}
+
 // Everything the audio path needs is allocated with the effect: processing,
 // every switch and cross-fade, hard-driven noise and the recovery from a
 // non-finite input allocate and free nothing.
