@@ -1075,6 +1075,24 @@ TEST(TubePreFxTest, FatToggledEveryHostBlockDoesNotClick)
     }
 }
 
+// A host that resets the effect during a Fat cross-fade (stopping and
+// starting, or a new block size) and sends another value before the next
+// block: the switch lands at once, and the sound goes on as it was.
+TEST(TubePreFxTest, FatChangedRightAfterAResetDuringItsCrossFade)
+{
+    Effect e(1);
+    std::vector<std::vector<float>> buf(1, Tone(1000.0, 4096));
+    ProcessBlocks(e, buf, 0, 512, 32);
+    e.Rec(7).SetValue(1.0f);
+    ProcessBlocks(e, buf, 512, 544, 32);
+    ASSERT_GT(e.Fx()->ampPair->remaining, 0u);
+    e.wrapper.Reset();
+    e.Rec(7).SetValue(0.7f);
+    ProcessBlocks(e, buf, 544, 4096, 32);
+    EXPECT_EQ(e.Fx()->ampPair->remaining, 0u);
+    EXPECT_LT(PeakDb(buf[0], 544, 4096), 0.0);
+}
+
 // A single absurd but finite sample (a host's or another plug-in's fault) is
 // over one sub-block later, as a NaN is: the circuits it pushed beyond any
 // physical voltage go back to their operating points. A hot signal that is
