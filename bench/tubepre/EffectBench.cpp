@@ -1,7 +1,10 @@
 // The whole effect as the processor drives it (KafxC::Process): stereo,
 // 48 kHz, host blocks of 256. Each setting runs a -12 dBFS guitar-range
 // signal, except the hard noise input (Gaussian noise at -6 dBFS RMS, Drive 10
-// and Treble +12), which drives the amplifier circuit hardest. Reports ns per
+// and Treble +12), which drives the amplifier circuit hardest; the automated
+// setting moves Drive and Treble with a new value every 64 samples (each host
+// block of 256 given as four of 64), as a host plays automation, so that the
+// drive ramp and the EQ circuit's cross-fades never rest. Reports ns per
 // sample frame, how many times faster than real time stereo runs (the share
 // of one core is 100 / that factor), the amplifier circuit's Newton solves per
 // sample and the samples that ended at the iteration limit.
@@ -61,7 +64,10 @@ struct Setting
 {
     float enable, eqEnable, drive, treble;
     bool noise;
+    bool automated;
 };
+
+constexpr size_t automationStep = 64;
 
 void RunEffect(benchmark::State& state, const Setting& s)
 {
@@ -76,12 +82,24 @@ void RunEffect(benchmark::State& state, const Setting& s)
     const std::vector<float> right = s.noise ? Noise(1, noiseRms) : Guitar(1);
     std::vector<float> l(block), r(block);
     size_t pos = 0;
+    uint64_t moves = 0;
     auto pass = [&] {
         std::copy(left.begin() + pos, left.begin() + pos + block, l.begin());
         std::copy(right.begin() + pos, right.begin() + pos + block, r.begin());
-        const float* in[2] = { l.data(), r.data() };
-        float* out[2] = { l.data(), r.data() };
-        wrapper.Process(in, out, block);
+        const size_t step = s.automated ? automationStep : block;
+        for (size_t at = 0; at < block; at += step)
+        {
+            if (s.automated)
+            {
+                // Once round a second: Drive 3 to 7, Treble -6 to +6 dB.
+                const double phase = 2.0 * M_PI * (double) (moves++ * automationStep) / rate;
+                wrapper.GetParamInfo(KaTubePreC::paramDrive)->SetValue((float) (5.0 + 2.0 * std::sin(phase)));
+                wrapper.GetParamInfo(KaTubePreC::paramTreble)->SetValue((float) (6.0 * std::cos(phase)));
+            }
+            const float* in[2] = { l.data() + at, r.data() + at };
+            float* out[2] = { l.data() + at, r.data() + at };
+            wrapper.Process(in, out, step);
+        }
         benchmark::DoNotOptimize(l.data());
         pos = (pos + block) % (frames - block);
     };
@@ -97,19 +115,19 @@ void RunEffect(benchmark::State& state, const Setting& s)
         benchmark::Counter(framesDone, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["realtime_factor"] = benchmark::Counter(framesDone / rate, benchmark::Counter::kIsRate);
     // Solves per sample of the samples that converged, and the samples that
-    // did not (with those after a failure in the same call, as the
-    // statistics count them).
+    // did not.
     const CSim* amp = fx->ampPair->active;
     const int32_t converged = amp->solves - amp->fails;
     state.counters["iterations"] = converged > 0 ? (double) amp->totalIterations / converged : 0.0;
     state.counters["fails"] = amp->fails;
 }
 
-void BM_EffectDefault(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 5.0f, 0.0f, false }); }
-void BM_EffectEqOff(benchmark::State& s) { RunEffect(s, { 1.0f, 0.0f, 5.0f, 0.0f, false }); }
-void BM_EffectOff(benchmark::State& s) { RunEffect(s, { 0.0f, 1.0f, 5.0f, 0.0f, false }); }
-void BM_EffectDrive10Treble12(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 10.0f, 12.0f, false }); }
-void BM_EffectHardNoise(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 10.0f, 12.0f, true }); }
+void BM_EffectDefault(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 5.0f, 0.0f, false, false }); }
+void BM_EffectEqOff(benchmark::State& s) { RunEffect(s, { 1.0f, 0.0f, 5.0f, 0.0f, false, false }); }
+void BM_EffectOff(benchmark::State& s) { RunEffect(s, { 0.0f, 1.0f, 5.0f, 0.0f, false, false }); }
+void BM_EffectDrive10Treble12(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 10.0f, 12.0f, false, false }); }
+void BM_EffectHardNoise(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 10.0f, 12.0f, true, false }); }
+void BM_EffectDriveAndTrebleAutomated(benchmark::State& s) { RunEffect(s, { 1.0f, 1.0f, 5.0f, 6.0f, false, true }); }
 } // namespace
 
 BENCHMARK(BM_EffectDefault);
@@ -117,3 +135,4 @@ BENCHMARK(BM_EffectEqOff);
 BENCHMARK(BM_EffectOff);
 BENCHMARK(BM_EffectDrive10Treble12);
 BENCHMARK(BM_EffectHardNoise);
+BENCHMARK(BM_EffectDriveAndTrebleAutomated);

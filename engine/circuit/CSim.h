@@ -147,7 +147,7 @@ struct CSim
     int32_t stampConstant;    // constant part only (no history, tubes or couplings),
     int32_t stampDC;          // operating point (capacitors open, inductors 1e9 S)
     int32_t solves;           // samples solved by any path, plus nonlinear operating points
-    int32_t fails;            // samples that did not converge (or followed one in a call)
+    int32_t fails;            // samples that ended at the iteration limit unconverged
     int32_t totalIterations;  // solves of the converged samples
     int32_t maxIterations;    // largest solve count of a converged sample
     double absoluteTolerance; // 1e-6: below it the convergence test compares absolutely

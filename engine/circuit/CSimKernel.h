@@ -944,20 +944,14 @@ int32_t CSimNewtonRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const 
                 CSimLaneStats& st = stats[l];
                 if ((converged & (1 << l)) != 0)
                 {
-                    if (!st.failed)
-                    {
-                        st.iterations = CSimAddCount(st.iterations, k);
-                        if (st.largest < k)
-                            st.largest = k;
-                    }
-                    else
-                        st.fails = CSimAddCount(st.fails, 1);
+                    st.iterations = CSimAddCount(st.iterations, k);
+                    if (st.largest < k)
+                        st.largest = k;
                     done |= 1 << l;
                 }
                 else if (k > sim->iterationLimit)
                 {
                     st.fails = CSimAddCount(st.fails, 1);
-                    st.failed = true;
                     done |= 1 << l;
                 }
             }

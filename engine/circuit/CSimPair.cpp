@@ -160,6 +160,10 @@ void CSimPair::Update(CSimPair* pair, bool running)
 
     if (!running)
     {
+        // No fade, and none that was running goes on: the new active one
+        // holds the newest values and the state, while the old one takes the
+        // values without being prepared for them and, run on, would diverge.
+        pair->remaining = 0;
         Swap(pair);
         return;
     }

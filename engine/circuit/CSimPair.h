@@ -51,7 +51,8 @@ struct CSimPair
 
     /** Applies the standby simulator's new element values: prepares it, gives
         it the active state, then cross-fades (running) or swaps at once. A new
-        update during a fade starts the fade over. */
+        update during a fade starts the fade over while running; not running,
+        it ends the fade. */
     static void Update(CSimPair* pair, bool running);
 
     /** Exchanges the roles; when dual, the new standby takes the new active's

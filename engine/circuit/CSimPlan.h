@@ -69,10 +69,9 @@ using CSimIterateFn = int (*)(CSimPlan* plan, const CSimNewtonProgram* prog, dou
 struct CSimLaneStats
 {
     int32_t samples;    // samples solved
-    int32_t iterations; // solves of the converged samples before the first failure
+    int32_t iterations; // solves of the converged samples
     int32_t largest;    // their largest solve count
-    int32_t fails;      // the failed sample and every later one
-    bool failed;
+    int32_t fails;      // samples that ended at the iteration limit
 };
 
 /** A Newton run over count samples for one- or two-lane groups; a lane that

@@ -459,7 +459,6 @@ int32_t CSimPlan::ProcessNewton(CSimPlan* plan, CSim* sim, const double* const* 
 {
     if (count <= 0)
         return csimOk;
-    bool failedInCall = false;
     int32_t c = 0;
     while (c < sim->channels)
     {
@@ -499,21 +498,14 @@ int32_t CSimPlan::ProcessNewton(CSimPlan* plan, CSim* sim, const double* const* 
             Kernel<1>::StoreLane(plan, sim, 0, c, true);
             lanes = 1;
         }
-        // Statistics in channel order: after a failed sample, every later one counts as failed.
         for (int32_t l = 0; l < lanes; ++l)
         {
             const CSimLaneStats& st = stats[l];
             sim->solves = CSimAddCount(sim->solves, st.samples);
-            if (failedInCall)
-            {
-                sim->fails = CSimAddCount(sim->fails, st.samples);
-                continue;
-            }
             sim->totalIterations = CSimAddCount(sim->totalIterations, st.iterations);
             if (sim->maxIterations < st.largest)
                 sim->maxIterations = st.largest;
             sim->fails = CSimAddCount(sim->fails, st.fails);
-            failedInCall = st.fails > 0;
         }
         if (status != csimOk)
             return status;

@@ -162,21 +162,18 @@ int32_t CSim::ProcessLinear(CSim* sim, const double* const* in, double* const* o
 
 // ---- Nonlinear circuits ----------------------------------------------------
 
-// Statistics of one Newton sample: k solves, converged or not. Once a sample of
-// the call has failed, every later one counts as failed.
-static void RecordSample(CSim* sim, bool converged, int32_t k, bool* failedInCall)
+// Statistics of one Newton sample: k solves, converged or not. Only a sample
+// that itself ends at the iteration limit counts as failed.
+static void RecordSample(CSim* sim, bool converged, int32_t k)
 {
-    if (converged && !*failedInCall)
+    if (converged)
     {
         if (sim->maxIterations < k)
             sim->maxIterations = k;
         sim->totalIterations = CSimAddCount(sim->totalIterations, k);
     }
     else
-    {
         sim->fails = CSimAddCount(sim->fails, 1);
-        *failedInCall = true;
-    }
 }
 
 // rhs = constant right side plus the capacitor and inductor histories and the
@@ -239,7 +236,6 @@ static int32_t ProcessNonlinear(CSim* sim, const double* const* in, double* cons
     const int32_t m = sim->vectorSize;
     if (!full && sim->useFast != 0 && CSimPlan::NewtonReady(sim->plan) && CSimPlan::Current(sim->plan, sim))
         return CSimPlan::ProcessNewton(sim->plan, sim, in, out, count);
-    bool failedInCall = false;
     float parity;
     for (int32_t c = 0; c < sim->channels; ++c)
     {
@@ -270,12 +266,12 @@ static int32_t ProcessNonlinear(CSim* sim, const double* const* in, double* cons
                 WriteUnknowns(sim, v, sim->rhs);
                 if (CSim::Converged(sim, sim->rhs))
                 {
-                    RecordSample(sim, true, k, &failedInCall);
+                    RecordSample(sim, true, k);
                     break;
                 }
                 if (k > sim->iterationLimit)
                 {
-                    RecordSample(sim, false, k, &failedInCall);
+                    RecordSample(sim, false, k);
                     break;
                 }
                 CopyVector(sim->previousIterate, sim->rhs, n);

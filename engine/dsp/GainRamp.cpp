@@ -2,6 +2,8 @@
 
 #include "engine/base/Alloc.h"
 
+#include <cmath>
+
 namespace
 {
 int32_t ChannelsOf(int32_t channels)
@@ -55,24 +57,32 @@ void ProcessRamp(Ramp* ramp, const T* const* in, T* const* out, uint64_t n)
     const int32_t channels = ChannelsOf(ramp->channels);
     const uint64_t m = ramp->remaining < n ? ramp->remaining : n;
     const T step = ramp->step;
+    const bool inDb = ramp->inDb != 0;
     T reached = ramp->gain;
     for (int32_t c = 0; c < channels; ++c)
     {
         // Every channel follows the same gains: the one the ramp stood at,
-        // then one step added per sample, in T.
+        // then one step added (or, in dB, multiplied) per sample, in T.
         const T* x = in[c];
         T* y = out[c];
         T g = ramp->gain;
-        for (uint64_t i = 0; i < m; ++i)
-        {
-            y[i] = g * x[i];
-            g += step;
-        }
+        if (inDb)
+            for (uint64_t i = 0; i < m; ++i)
+            {
+                y[i] = g * x[i];
+                g *= step;
+            }
+        else
+            for (uint64_t i = 0; i < m; ++i)
+            {
+                y[i] = g * x[i];
+                g += step;
+            }
         reached = g;
     }
     if (channels < 1)
         for (uint64_t i = 0; i < m; ++i)
-            reached += step;
+            reached = inDb ? reached * step : reached + step;
 
     ramp->remaining -= m;
     // The accumulated gain drifts from the target by rounding; the end of the
@@ -82,6 +92,18 @@ void ProcessRamp(Ramp* ramp, const T* const* in, T* const* out, uint64_t n)
     if (m < n)
         for (int32_t c = 0; c < channels; ++c)
             Scale(in[c] + m, out[c] + m, ramp->gain, n - m);
+}
+
+/** q ^ (1 / n) for q > 0. A power of two takes square roots, which round
+    exactly alike on every platform (pow need not), so the product's ramps
+    sound the same wherever it runs. */
+double RootOf(double q, uint64_t n)
+{
+    if ((n & (n - 1)) != 0)
+        return pow(q, 1.0 / (double) n);
+    for (; n > 1; n >>= 1)
+        q = sqrt(q);
+    return q;
 }
 
 template <typename Ramp, typename T>
@@ -101,6 +123,7 @@ void RampGainTo(Ramp* ramp, T target, bool animate)
     ramp->remaining = ramp->length;
     ramp->target = target;
     ramp->step = (target - ramp->gain) / (T) ramp->length;
+    ramp->inDb = 0;
 }
 } // namespace
 
@@ -113,6 +136,7 @@ void GainRampF::Init(GainRampF* ramp, int32_t channels)
     ramp->target = 0.0f;
     ramp->length = 128;
     ramp->remaining = 0;
+    ramp->inDb = 0;
 }
 
 void GainRampF::ApplyConstant(const GainRampF* ramp, const float* const* in, float* const* out, uint64_t n)
@@ -134,6 +158,21 @@ void GainRampF::SetGain(GainRampF* ramp, float g)
 void GainRampF::RampTo(GainRampF* ramp, float target, bool animate)
 {
     RampGainTo(ramp, target, animate);
+}
+
+void GainRampF::RampToInDb(GainRampF* ramp, float target, bool animate)
+{
+    if (!animate || ramp->length == 0 || target == ramp->gain || !(ramp->gain > 0.0f && target > 0.0f))
+    {
+        RampGainTo(ramp, target, animate);
+        return;
+    }
+    ramp->remaining = ramp->length;
+    ramp->target = target;
+    // The ratio of one sample, rounded once to float; the accumulated gain
+    // still lands on the target itself at the end.
+    ramp->step = (float) RootOf((double) target / (double) ramp->gain, ramp->length);
+    ramp->inDb = 1;
 }
 
 //==============================================================================
@@ -178,5 +217,6 @@ GainRampD* NewGainRampD(int32_t channels)
     ramp->target = 0.0;
     ramp->length = 0;
     ramp->remaining = 0;
+    ramp->inDb = 0;
     return ramp;
 }

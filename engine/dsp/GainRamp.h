@@ -10,6 +10,10 @@
 // the ramp's last sample has been processed, so a ramp of length L lands on
 // its target after L samples however the blocks are split.
 //
+// GainRampF::RampToInDb starts a ramp that moves straight in dB instead (the
+// gain multiplied by a constant ratio each sample), so that two such ramps of
+// one length move their product straight in dB too, between its end values.
+//
 // Input and output set may be the same set (in place); otherwise a channel's
 // input and output buffers must not overlap. At most gainRampMaxChannels
 // channels are processed. Processing never allocates, locks or logs; once a
@@ -27,6 +31,7 @@ struct GainRampF
     float target;       // gain at which the running ramp ends
     uint64_t length;    // ramp length in samples, used when a ramp is started
     uint64_t remaining; // samples left of the running ramp; 0: no ramp runs
+    int32_t inDb;       // 1: the running ramp multiplies the gain by step per sample
 
     /** Fills a ramp as its owner creates it: the channel count, gain 1,
         step 0, target 0, length 128, no ramp running. */
@@ -43,6 +48,10 @@ struct GainRampF
         target equals the current gain: then only the gain is set, and a
         running ramp is left to carry on. */
     static void RampTo(GainRampF* ramp, float target, bool animate);
+    /** As RampTo, but the ramp it starts moves straight in dB: step is the
+        ratio of one sample, (target / gain) ^ (1 / length). A gain or target
+        that is not above 0 has no dB value: the ramp is then linear. */
+    static void RampToInDb(GainRampF* ramp, float target, bool animate);
 };
 
 struct GainRampD
@@ -53,6 +62,7 @@ struct GainRampD
     double target;      // gain at which the running ramp ends
     uint64_t length;    // ramp length in samples, used when a ramp is started
     uint64_t remaining; // samples left of the running ramp; 0: no ramp runs
+    int32_t inDb;       // always 0: the ramps of this precision are linear
 
     static void ApplyConstant(const GainRampD* ramp, const double* const* in, double* const* out, uint64_t n);
     static void Process(GainRampD* ramp, const double* const* in, double* const* out, uint64_t n);

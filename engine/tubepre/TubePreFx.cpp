@@ -52,20 +52,25 @@ CSimPair* BuildPair(const NetlistEntry* netlist, int32_t count, int32_t outputNo
     return pair;
 }
 
-bool StateIsFinite(const CSim* sim)
+// No node of either circuit comes near 10 kV from a signal a host means: a
+// full-scale sine at the drive's top puts at most about 3.5 V on the EQ
+// circuit's nodes, and the amplifier's stay within its 286 V supply, so that
+// leaves some 69 dB of headroom above full scale. A state beyond it came from
+// an absurd sample (a single 1e10 charges the EQ's input capacitor to some
+// 20 kV even at Drive 0) and, left alone, would take seconds to decay.
+constexpr double implausibleVolts = 1e4;
+
+bool StateIsPlausible(const CSim* sim)
 {
     if (sim->state == nullptr)
         return true;
+    // A NaN fails the comparison as an infinity does.
+    bool plausible = true;
     for (int32_t c = 0; c < sim->channels; ++c)
-    {
-        // A NaN or an infinity anywhere makes the sum non-finite.
-        double sum = 0.0;
         for (int32_t i = 0; i < sim->vectorSize; ++i)
-            sum += sim->state[c][i] + sim->previousState[c][i];
-        if (!std::isfinite(sum))
-            return false;
-    }
-    return true;
+            plausible &= std::fabs(sim->state[c][i]) <= implausibleVolts
+                         && std::fabs(sim->previousState[c][i]) <= implausibleVolts;
+    return plausible;
 }
 } // namespace
 
@@ -95,6 +100,11 @@ TubePreFx::TubePreFx(float rate, int32_t channelCount)
       workD(),
       eqDry(),
       eqDirty(false),
+      fatDirty(false),
+      driveDb(0.0f),
+      moveFromDb(0.0f),
+      moveLength(0),
+      moveRemaining(0),
       channels(channelCount < 0 ? 0 : (channelCount > maxChannels ? maxChannels : channelCount)),
       valid(false)
 {
@@ -237,18 +247,85 @@ void TubePreFx::ClearState()
 }
 
 //==============================================================================
+float TubePreFx::CompensatedOutputGain(const TubePreFx* fx, float driveDb)
+{
+    const BreakpointTable* curve = fx->fatParam.value == 0.0f ? &DriveCompFatOff : &DriveCompFatOn;
+    const float y = BreakpointTable::Lookup(curve, driveDb) + driveDb;
+    const float difference = fx->outGainParam.value - y;
+    return (float) pow(10.0, (double) difference / 20.0);
+}
+
+float TubePreFx::DriveDbNow() const
+{
+    if (moveRemaining == 0)
+        return driveDb;
+    const float done = (float) (moveLength - moveRemaining) / (float) moveLength;
+    return moveFromDb + (driveDb - moveFromDb) * done;
+}
+
 void TubePreFx::UpdateGains(TubePreFx* fx)
 {
     const FxParam& drive = fx->driveParam;
     const float x = (drive.value - drive.min) / (drive.max - drive.min) * 40.0f - 40.0f;
-    const BreakpointTable* curve = fx->fatParam.value == 0.0f ? &DriveCompFatOff : &DriveCompFatOn;
-    const float y = BreakpointTable::Lookup(curve, x) + x;
     const float driveTarget = (float) pow(10.0, (double) x / 20.0);
-    const float difference = fx->outGainParam.value - y;
-    const float outputTarget = (float) pow(10.0, (double) difference / 20.0);
+    const float outputTarget = CompensatedOutputGain(fx, x);
     const bool animate = fx->Animating();
-    GainRampF::RampTo(fx->driveGain, driveTarget, animate);
-    GainRampF::RampTo(fx->outputGain, outputTarget, animate);
+    const float from = fx->DriveDbNow();
+    fx->driveDb = x;
+    // The drive ramps straight in dB. While it moves, the output gain follows
+    // the compensation of the drive reached so far, so the level on the way
+    // stays what the drives between the two ends give at rest. Ramped on its
+    // own, linearly in amplitude, a jump of Drive 0 to 10 swelled some 18 dB
+    // above both ends halfway; straight in dB, still 4 dB (the compensation
+    // curve is not straight).
+    GainRampF::RampToInDb(fx->driveGain, driveTarget, animate);
+    if (animate && x != from && fx->driveGain->remaining > 0)
+    {
+        fx->moveFromDb = from;
+        fx->moveLength = fx->driveGain->remaining;
+        fx->moveRemaining = fx->moveLength;
+        GainRampF::SetGain(fx->outputGain, fx->outputGain->gain);
+    }
+    else if (!animate || fx->moveRemaining == 0)
+    {
+        fx->moveRemaining = 0;
+        GainRampF::RampToInDb(fx->outputGain, outputTarget, animate);
+    }
+    // Otherwise the drive ramp runs on, and the output gain's next pieces take
+    // up the new output gain or fat curve.
+}
+
+void TubePreFx::ProcessOutputGain(float** buffer, uint64_t n)
+{
+    float* at[maxChannels];
+    uint64_t done = 0;
+    while (done < n)
+    {
+        uint64_t m = n - done;
+        if (moveRemaining > 0)
+        {
+            // Pieces end where moveRemaining is a multiple of the piece length.
+            uint64_t left = moveRemaining % compensationPiece;
+            if (left == 0)
+                left = compensationPiece;
+            if (left == compensationPiece || moveRemaining == moveLength)
+            {
+                // The last piece ends on the drive's target itself.
+                const float share = (float) (moveLength - moveRemaining + left) / (float) moveLength;
+                const float reach = moveRemaining == left ? driveDb : moveFromDb + (driveDb - moveFromDb) * share;
+                const uint64_t length = outputGain->length;
+                outputGain->length = left;
+                GainRampF::RampToInDb(outputGain, CompensatedOutputGain(this, reach), true);
+                outputGain->length = length;
+            }
+            m = m < left ? m : left;
+            moveRemaining -= m;
+        }
+        for (int32_t c = 0; c < channels; ++c)
+            at[c] = buffer[c] + done;
+        GainRampF::Process(outputGain, at, at, m);
+        done += m;
+    }
 }
 
 void TubePreFx::SetPotPair(ElementList* list, const char* first, const char* second, float x,
@@ -287,6 +364,8 @@ void TubePreFx::SetTubePreOutGain(FxParam*, void* ctx) { UpdateGains(Self(ctx));
 void TubePreFx::SetTubePreEqBand(FxParam*, void* ctx)
 {
     TubePreFx* fx = Self(ctx);
+    // While running the update waits for the processing call, and there for
+    // the end of a cross-fade that runs (see SetTubePreFatEnable).
     if (fx->Animating())
         fx->eqDirty = true;
     else
@@ -317,10 +396,28 @@ void TubePreFx::SetTubePreFatEnable(FxParam* cell, void* ctx)
     TubePreFx* fx = Self(ctx);
     if (KaLogOn(kaLogDebug))
         KaLogDebug(tag, "SetTubePreFatEnable %f", (double) cell->value);
+    // A change during the pair's cross-fade neither cuts it short nor starts
+    // it over (a switch toggled faster than the fade would click, or never
+    // arrive): it waits for the fade's end.
+    if (fx->Animating() && fx->ampPair->remaining > 0)
+        fx->fatDirty = true;
+    else
+        ApplyFat(fx);
+}
+
+void TubePreFx::ApplyFat(TubePreFx* fx)
+{
     if (CSimElement* ck1 = ElementList::FindByName(CSimPair::StandbyElements(fx->ampPair), "Ck1"))
-        ck1->value = cell->value != 0.0f ? 2.2e-5 : 1e-9;
+        ck1->value = fx->fatParam.value != 0.0f ? 2.2e-5 : 1e-9;
     CSimPair::Update(fx->ampPair, fx->Animating());
     UpdateGains(fx);
+    fx->fatDirty = false;
+}
+
+void TubePreFx::TakeUpWaitingFat()
+{
+    if (fatDirty && ampPair->remaining == 0)
+        ApplyFat(this);
 }
 
 //==============================================================================
@@ -434,11 +531,12 @@ void TubePreFx::RecoverCircuits()
         CSim* sims[] = { pair->active, pair->standby };
         for (CSim* sim : sims)
         {
-            if (StateIsFinite(sim))
+            if (StateIsPlausible(sim))
                 continue;
             CSim::Prepare(sim);
             if (KaLogOn(kaLogError))
-                KaLogError(tag, "%s circuit state not finite (non-finite input?): back to its operating point",
+                KaLogError(tag,
+                           "%s circuit state not finite or beyond 10 kV (absurd input?): back to its operating point",
                            pair == eqPair ? "EQ" : "amp");
         }
     }
@@ -446,11 +544,12 @@ void TubePreFx::RecoverCircuits()
 
 int32_t TubePreFx::TubePreProcess(float** in, float** out, uint64_t n)
 {
+    TakeUpWaitingFat();
     GainRampF::Process(driveGain, in, out, n);
     FloatToDouble(workD, out, channels, n);
     if (eqOn)
     {
-        if (eqDirty)
+        if (eqDirty && eqPair->remaining == 0)
             UpdateEqCircuit(this);
         const int32_t status = CSimPair::Process(eqPair, workD, workD, n);
         if (status != 0)
@@ -460,18 +559,19 @@ int32_t TubePreFx::TubePreProcess(float** in, float** out, uint64_t n)
     if (status != 0)
         return status;
     DoubleToFloat(out, workD, channels, n);
-    GainRampF::Process(outputGain, out, out, n);
+    ProcessOutputGain(out, n);
     return 0;
 }
 
 int32_t TubePreFx::TubePreProcessXfade(float** in, float** out, uint64_t n)
 {
+    TakeUpWaitingFat();
     GainRampF::Process(driveGain, in, out, n);
     FloatToDouble(workD, out, channels, n);
     GainRampD::Process(eqBypassGain, workD, eqDry, n);
     if (eqFadingIn)
         GainRampD::Process(eqWetGain, workD, workD, n);
-    if (eqDirty)
+    if (eqDirty && eqPair->remaining == 0)
         UpdateEqCircuit(this);
     int32_t status = CSimPair::Process(eqPair, workD, workD, n);
     if (status != 0)
@@ -483,7 +583,7 @@ int32_t TubePreFx::TubePreProcessXfade(float** in, float** out, uint64_t n)
     if (status != 0)
         return status;
     DoubleToFloat(out, workD, channels, n);
-    GainRampF::Process(outputGain, out, out, n);
+    ProcessOutputGain(out, n);
     return 0;
 }
 
@@ -524,6 +624,7 @@ void TubePreFx::ProcessInterp(const float** in, float** out, uint64_t n)
         return;
     }
     const uint64_t m = upsampling ? 2 * n : n;
+    TakeUpWaitingFat();
     CopyChannelsF(workF, in, channels, n);
     if (wetFadingIn)
         GainRampF::Process(wetGain, workF, workF, n);
@@ -534,7 +635,7 @@ void TubePreFx::ProcessInterp(const float** in, float** out, uint64_t n)
     GainRampD::Process(eqBypassGain, workD, eqDry, m);
     if (eqFadingIn)
         GainRampD::Process(eqWetGain, workD, workD, m);
-    if (eqDirty)
+    if (eqDirty && eqPair->remaining == 0)
         UpdateEqCircuit(this);
     int32_t status = CSimPair::Process(eqPair, workD, workD, m);
     if (status == 0)
@@ -546,7 +647,7 @@ void TubePreFx::ProcessInterp(const float** in, float** out, uint64_t n)
         if (status == 0)
         {
             DoubleToFloat(workF, workD, channels, m);
-            GainRampF::Process(outputGain, workF, workF, m);
+            ProcessOutputGain(workF, m);
         }
     }
     LogStatus(status);

@@ -66,6 +66,9 @@ public:
     /** Drive and output gain targets from the drive, fat and output gain
         cells. */
     static void UpdateGains(TubePreFx* fx);
+    /** The output gain that compensates a drive of driveDb (-40 to 0 dB) at
+        the present fat and output gain cells. */
+    static float CompensatedOutputGain(const TubePreFx* fx, float driveDb);
     /** Pot values from the tapers into the EQ pair's standby circuit, then
         the pair's update. */
     static void UpdateEqCircuit(TubePreFx* fx);
@@ -122,14 +125,35 @@ public:
     FxParam upsampleParam;
     FxParam eqEnableParam;
     FxParam fatParam;
-    bool eqDirty; // band values changed while running: update at the next processing call that runs the EQ
+    bool eqDirty;  // band values changed while running: update at the next processing call that runs the EQ
+                   // once the EQ pair's cross-fade (if one runs) is over
+    bool fatDirty; // the fat value changed during the amplifier pair's cross-fade: taken up when it is over
+    // While the drive ramps, the output gain follows the compensation of the
+    // drive it has reached, in pieces of compensationPiece samples, each
+    // straight in dB; otherwise it ramps on its own, as the drive gain does.
+    float driveDb;          // the drive in dB that driveGain is at or ramping to
+    float moveFromDb;       // the drive in dB where the running drive ramp started
+    uint64_t moveLength;    // output-gain samples of the running drive ramp
+    uint64_t moveRemaining; // of them still to come; 0: no drive ramp runs
+    static constexpr uint64_t compensationPiece = 32;
 
 private:
     /** A circuit whose state is no longer finite (a NaN or infinity reached
-        it) goes back to its operating point, so one bad sample cannot silence
-        the rest of the session. */
+        it) or lies beyond any physical voltage (an absurd but finite sample)
+        goes back to its operating point, so one bad sample cannot silence or
+        blast the rest of the session. */
     void RecoverCircuits();
     void LogStatus(int32_t status);
+    /** "Ck1" from the fat cell into the amplifier pair's standby circuit, the
+        pair's update and the gains. */
+    static void ApplyFat(TubePreFx* fx);
+    /** A fat change that waited for the amplifier pair's cross-fade to end:
+        one further fade, to the latest value. */
+    void TakeUpWaitingFat();
+    /** The drive in dB that the drive gain has reached. */
+    float DriveDbNow() const;
+    /** The output gain on n samples of the chain, in place. */
+    void ProcessOutputGain(float** buffer, uint64_t n);
 
     int32_t channels;
     bool valid;

@@ -182,3 +182,21 @@ TEST_F(RenderPlugInErrors, CommandLine)
     }
     EXPECT_TRUE(render::filesIn(work).empty());
 }
+
+class RenderUsage : public RenderTest
+{
+};
+
+TEST_F(RenderUsage, HelpPrintsTheUsageAndRendersNothing)
+{
+    for (const std::vector<std::string>& args : { std::vector<std::string>{ "--help" },
+                                                   std::vector<std::string>{ "--stats", "--help", "a.wav", "b.wav" } })
+    {
+        const auto result = run(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out.rfind("usage: orvessa-render ", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("IN.wav OUT.wav\n"), std::string::npos) << result.out;
+    }
+    EXPECT_TRUE(render::filesIn(work).empty());
+}

@@ -26,6 +26,11 @@ int main(int argc, char** argv)
     std::string error;
     if (!ParseRenderOptions(std::vector<std::string>(argv + 1, argv + argc), options, error))
         return Fail(error);
+    if (options.help)
+    {
+        printf("%s\n", renderUsage);
+        return 0;
+    }
 
     AudioFileData input;
     if (!ReadAudioFile(options.input, input, error))

@@ -49,6 +49,9 @@ bool ParseAssignment(const std::string& text, RenderSetting& setting, std::strin
 }
 } // namespace
 
+const char* const renderUsage = "usage: orvessa-render [--plugin PATH] [--set NAME=VALUE]... "
+                                "[--at SAMPLE:NAME=VALUE]... [--block N] [--stats] IN.wav OUT.wav";
+
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& options, std::string& error)
 {
     options = RenderOptions();
@@ -105,6 +108,11 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
         {
             options.stats = true;
         }
+        else if (arg == "--help")
+        {
+            options.help = true;
+            return true;
+        }
         else if (arg.size() > 1 && arg[0] == '-' && arg != "-")
         {
             error = "unknown option " + arg;
@@ -117,8 +125,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& opt
     }
     if (files.size() != 2)
     {
-        error = "expected IN.wav and OUT.wav (usage: orvessa-render [--plugin PATH] [--set NAME=VALUE]... "
-                "[--at SAMPLE:NAME=VALUE]... [--block N] [--stats] IN.wav OUT.wav)";
+        error = std::string("expected IN.wav and OUT.wav (") + renderUsage + ")";
         return false;
     }
     options.input = files[0];

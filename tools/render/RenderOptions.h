@@ -3,6 +3,7 @@
 //
 //   orvessa-render [--plugin PATH] [--set NAME=VALUE]... [--at SAMPLE:NAME=VALUE]...
 //                  [--block N] [--stats] IN.wav OUT.wav
+//   orvessa-render --help
 //
 // Without --plugin the engine runs directly; with it, the built VST3 bundle
 // or VST2 library at PATH runs in a host.
@@ -24,10 +25,14 @@ struct RenderOptions
     std::vector<RenderSetting> settings; // --set first (sample 0), then --at, in command-line order
     uint64_t blockSize = 512;
     bool stats = false;
+    bool help = false;  // --help: print the usage and render nothing
     std::string plugin; // --plugin: a VST3 bundle or VST2 library; empty for the engine
     std::string input;
     std::string output;
 };
+
+/** The usage line, as --help prints it. */
+extern const char* const renderUsage;
 
 /** Parses argv (without the program name). On failure returns false and a
     one-line message naming the problem. */

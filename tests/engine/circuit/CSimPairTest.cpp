@@ -182,15 +182,29 @@ TEST(CSimPairTest, UpdateDuringAFadeStartsItOver)
     CSimPair::Delete(pair);
 }
 
-TEST(CSimPairTest, UpdateNotRunningDuringAFadeSwapsAndTheFadeGoesOn)
+// Not running (after a reset), an update during a fade swaps at once and ends
+// the fade: the old active simulator has taken the new values unprepared, and
+// run on in the fade it would diverge.
+TEST(CSimPairTest, UpdateNotRunningDuringAFadeSwapsAndEndsTheFade)
 {
     CSimPair* pair = NewEqPair(1);
     SetBass(pair, 90000.0);
     CSimPair::Update(pair, true);
+    const std::vector<double> in = Tone(512);
+    std::vector<double> out(512);
+    RunPair(pair, in, out, 0, 32);
     CSim* before = pair->active;
     CSimPair::Update(pair, false);
     EXPECT_NE(pair->active, before);
-    EXPECT_EQ(pair->remaining, 256u);
+    EXPECT_EQ(pair->remaining, 0u);
+    CSim* alone = NewEqSim(90000.0);
+    CSim::CopyState(alone, pair->active);
+    std::vector<double> ref(512);
+    RunPair(pair, in, out, 32, 480);
+    RunSim(alone, in, ref, 32, 480);
+    for (size_t i = 32; i < 512; ++i)
+        ASSERT_EQ(out[i], ref[i]) << "sample " << i;
+    CSim::Delete(alone);
     CSimPair::Delete(pair);
 }
 

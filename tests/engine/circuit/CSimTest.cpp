@@ -581,11 +581,11 @@ TEST(CSim, NewtonFullAgreesWithTheStoredConstantPart)
 
 // ---- Convergence, statistics and singular samples --------------------------------------
 
-TEST(CSim, FailedSamplesAndTheLaterSamplesOfTheirCall)
+TEST(CSim, OnlySamplesThatEndUnconvergedCountAsFailed)
 {
     // Two solves per sample at most: a step makes the first samples fail,
-    // later ones converge again. In one call every sample after the first
-    // failure counts as failed; sample by sample only the real failures do.
+    // later ones converge again. The statistics count the samples that ended
+    // at the limit, the same in one call as sample by sample.
     std::vector<std::vector<double>> signal(2, std::vector<double>(400, 0.0));
     for (int32_t i = 10; i < 400; ++i)
         signal[0][i] = 1.5; // channel 0 steps; channel 1 stays silent and converges
@@ -610,11 +610,11 @@ TEST(CSim, FailedSamplesAndTheLaterSamplesOfTheirCall)
     EXPECT_EQ(single->solves, 800);
     ASSERT_GT(single->fails, 0);
     EXPECT_LT(single->fails, 390); // channel 0 settles, channel 1 never fails
-    // The first failure is at the step: the 390 later samples of channel 0 and
-    // all 400 of channel 1 count as failed.
-    EXPECT_EQ(whole->fails, 390 + 400);
-    EXPECT_EQ(whole->maxIterations, 1); // only the silent samples before the step count
-    EXPECT_EQ(whole->totalIterations, 10);
+    EXPECT_EQ(whole->fails, single->fails);
+    EXPECT_EQ(whole->totalIterations, single->totalIterations);
+    EXPECT_EQ(whole->maxIterations, single->maxIterations);
+    // Every solved sample either converged (its solves counted) or failed.
+    EXPECT_GE(whole->totalIterations, whole->solves - whole->fails);
     // Started from the previous solution, the kernels fail and count the same
     // samples as the element-by-element path, with the same numbers to
     // rounding.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -274,4 +276,41 @@ TYPED_TEST(GainRampTest, CrossFadeFromStartToEnd)
     EXPECT_GT(out[255], (T) 0);
     EXPECT_EQ(out[256], (T) 0);
     EXPECT_EQ(out[299], (T) 0);
+}
+
+// A ramp in dB: the gain multiplied by one ratio per sample, so it passes
+// the geometric mean halfway, lands on the target exactly after its length
+// however the blocks are split, and falls back to a linear ramp where there
+// is no dB value (a gain of 0).
+TEST(GainRampInDb, GeometricLandsOnTargetAndFallsBackAtZero)
+{
+    GainRampF* ramp = NewGainRampF(1);
+    ASSERT_NE(ramp, nullptr);
+    ramp->length = 256;
+    const std::vector<float> ones(400, 1.0f);
+    std::vector<float> reference;
+    for (const uint64_t block : { 400, 1, 37, 256 })
+    {
+        GainRampF::SetGain(ramp, 0.01f);
+        GainRampF::RampToInDb(ramp, 1.0f, true);
+        ASSERT_EQ(ramp->remaining, 256u);
+        std::vector<float> out(400);
+        for (uint64_t at = 0; at < 400; at += block)
+        {
+            const float* x[1] = { ones.data() + at };
+            float* y[1] = { out.data() + at };
+            GainRampF::Process(ramp, x, y, std::min<uint64_t>(block, 400 - at));
+        }
+        EXPECT_EQ(ramp->gain, 1.0f);
+        EXPECT_EQ(out[256], 1.0f);
+        EXPECT_NEAR(20.0 * std::log10(out[128]), -20.0, 0.01); // halfway in dB, not in amplitude
+        if (reference.empty())
+            reference = out;
+        EXPECT_EQ(out, reference) << "blocks of " << block;
+    }
+    GainRampF::SetGain(ramp, 0.0f);
+    GainRampF::RampToInDb(ramp, 1.0f, true);
+    EXPECT_EQ(ramp->inDb, 0);
+    EXPECT_EQ(ramp->step, 1.0f / 256.0f);
+    KaFree(ramp);
 }

@@ -639,8 +639,8 @@ TEST(TubePreFxTest, EqEnableCrossFadeSampleBySample)
 }
 
 // A band change while running cross-fades the EQ circuit into one with the
-// new pot values; a second change during that fade starts it over from the
-// still running circuit.
+// new pot values; changes during that fade neither cut it short nor start it
+// over: the latest values follow in one further fade once it is over.
 TEST(TubePreFxTest, BandChangesWhileRunningCrossFadeTheEq)
 {
     Effect e(1);
@@ -655,10 +655,13 @@ TEST(TubePreFxTest, BandChangesWhileRunningCrossFadeTheEq)
     chain.eq.CrossFadeTo(EqCircuit(-12.0f, 0.0f, 0.0f));
     ExpectChain(out[0], input[0], chain, 512, 640, false);
 
+    e.Rec(4).SetValue(3.0f);
+    ProcessBlocks(e, out, 640, 704, 64);
     e.Rec(4).SetValue(6.0f);
-    ProcessBlocks(e, out, 640, 2048, 128);
+    ProcessBlocks(e, out, 704, 2048, 64);
+    ExpectChain(out[0], input[0], chain, 640, 768, false);
     chain.eq.CrossFadeTo(EqCircuit(-12.0f, 6.0f, 0.0f));
-    ExpectChain(out[0], input[0], chain, 640, 2048, false);
+    ExpectChain(out[0], input[0], chain, 768, 2048, false);
 
     const ElementList* list = e.Fx()->eqPair->active->elements;
     EXPECT_EQ(ElementList::FindByName(list, "P4a")->value, 90000.0);
@@ -741,7 +744,7 @@ TEST(TubePreFxTest, FatSwitchSetsCk1AndCrossFadesTheAmplifier)
         e.Rec(7).SetValue(fat ? 1.0f : 0.0f);
         ProcessBlocks(e, out, at, at + 1280, 128);
         chain.amp.CrossFadeTo(AmpCircuit(fat));
-        GainRampF::RampTo(&chain.output, OutputGainOf(5.0f, fat, 0.0f), true);
+        GainRampF::RampToInDb(&chain.output, OutputGainOf(5.0f, fat, 0.0f), true);
         ExpectChain(out[0], input[0], chain, at, at + 1280, false);
         const double expected = fat ? 2.2e-5 : 1e-9;
         EXPECT_EQ(ck1(e.Fx()->ampPair->active), expected);
@@ -879,6 +882,273 @@ TEST(TubePreFxTest, HardDrivenNoiseConverges)
         EXPECT_LT(overall, -100.0);
         EXPECT_LE(limited, 0);
     }
+}
+
+// ---- Controls moving while a host plays -----------------------------------------
+// A tone at -12 dBFS through the effect in host blocks, with the parameter
+// changes between blocks, as a host plays automation, a preset change or a
+// knob being turned.
+
+namespace
+{
+std::vector<float> Tone(double hz, size_t n)
+{
+    std::vector<float> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = (float) (0.25118864 * std::sin(2.0 * M_PI * hz * (double) i / 48000.0));
+    return x;
+}
+
+struct Move
+{
+    size_t at; // the block that starts here takes it
+    int32_t record;
+    float value;
+};
+
+// Mono at 48 kHz: the settings in start before the first block, then host
+// blocks of block samples, cut where a move is due (moves in time order).
+std::vector<float> Play(const std::vector<float>& input, const std::vector<Move>& start,
+                        const std::vector<Move>& moves, size_t block)
+{
+    Effect e(1);
+    for (const Move& m : start)
+        e.Rec(m.record).SetValue(m.value);
+    std::vector<std::vector<float>> buf(1, input);
+    size_t next = 0;
+    for (size_t pos = 0; pos < input.size();)
+    {
+        for (; next < moves.size() && moves[next].at == pos; ++next)
+            e.Rec(moves[next].record).SetValue(moves[next].value);
+        size_t end = std::min(pos + block, input.size());
+        if (next < moves.size() && moves[next].at < end)
+            end = moves[next].at;
+        e.Process(buf, pos, end - pos);
+        pos = end;
+    }
+    return buf[0];
+}
+
+double PeakDb(const std::vector<float>& x, size_t from, size_t to)
+{
+    float p = 0.0f;
+    for (size_t i = from; i < to; ++i)
+        p = std::max(p, std::fabs(x[i]));
+    return 20.0 * std::log10((double) p);
+}
+
+// A 1 kHz tone at 48 kHz less its moving average over one period: the tone
+// and its harmonics without the slow part beneath them.
+std::vector<float> WithoutLowPart(const std::vector<float>& x)
+{
+    std::vector<float> tone(x.size(), 0.0f);
+    for (size_t i = 24; i + 24 < x.size(); ++i)
+    {
+        double mean = 0.0;
+        for (size_t k = i - 24; k < i + 24; ++k)
+            mean += x[k];
+        tone[i] = (float) (x[i] - mean / 48.0);
+    }
+    return tone;
+}
+
+// Eighth-order Butterworth high-pass at 10 kHz (four biquad sections).
+std::vector<float> AboveTenKilohertz(const std::vector<float>& x)
+{
+    std::vector<double> y(x.begin(), x.end());
+    const double w = 2.0 * M_PI * 10000.0 / 48000.0;
+    for (double q : { 0.50980, 0.60135, 0.89998, 2.56292 })
+    {
+        const double alpha = std::sin(w) / (2.0 * q), cw = std::cos(w), a0 = 1.0 + alpha;
+        const double b0 = (1.0 + cw) / 2.0 / a0, b1 = -(1.0 + cw) / a0, a1 = -2.0 * cw / a0, a2 = (1.0 - alpha) / a0;
+        double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+        for (double& v : y)
+        {
+            const double out = b0 * v + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = v;
+            y2 = y1;
+            y1 = out;
+            v = out;
+        }
+    }
+    return std::vector<float>(y.begin(), y.end());
+}
+
+double LargestStep(const std::vector<float>& x, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i)
+        s = std::max(s, std::fabs((double) x[i] - (double) x[i - 1]));
+    return s;
+}
+} // namespace
+
+// A Drive jump, in either direction, keeps the level between its two ends:
+// the output gain holds the compensation all the way. After 10 -> 0 the
+// coupling capacitors give back the bias shift of the hard drive as a slow
+// thump, lifted by the rising compensation as it would be behind the same
+// circuit: printed, not bounded.
+TEST(TubePreFxTest, DriveJumpsStayWithinTheirEnds)
+{
+    const size_t change = 94 * 256, n = change + 9600 + 480;
+    const std::vector<float> tone = Tone(1000.0, n);
+    auto steady = [&](float drive) {
+        return PeakDb(WithoutLowPart(Play(tone, { { 0, 1, drive } }, {}, 512)), change - 4800, change);
+    };
+    const double atZero = steady(0.0f), atTen = steady(10.0f);
+    for (const float from : { 0.0f, 10.0f })
+        for (const size_t block : { 32, 100, 512 })
+        {
+            const float to = 10.0f - from;
+            SCOPED_TRACE("Drive " + std::to_string((int) from) + " -> " + std::to_string((int) to) + ", blocks of "
+                         + std::to_string(block));
+            const std::vector<float> out = Play(tone, { { 0, 1, from } }, { { change, 1, to } }, block);
+            EXPECT_LE(PeakDb(WithoutLowPart(out), change, change + 480), std::max(atZero, atTen) + 1.0);
+            if (from == 10.0f && block == 512)
+            {
+                std::vector<float> low(out.size());
+                const std::vector<float> tonePart = WithoutLowPart(out);
+                for (size_t i = 0; i < out.size(); ++i)
+                    low[i] = out[i] - tonePart[i];
+                std::printf("Drive 10 -> 0: low thump %.1f dBFS within 10 ms, %.1f dBFS 200 ms later\n",
+                            PeakDb(low, change, change + 480), PeakDb(low, change + 9600 - 240, change + 9600 + 240));
+            }
+        }
+}
+
+// A band knob turned over 100 ms, a new value every host block of 64 or 128
+// samples: the EQ follows with a lag of at most about two cross-fades, adds
+// no buzz above 10 kHz to a 220 Hz tone, and settles on the new setting.
+TEST(TubePreFxTest, BandsTurnedInSmallHostBlocksFollowWithoutBuzz)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t record;
+        float from, to;
+    };
+    const Case cases[] = { { "Treble", 5, -12.0f, 12.0f }, { "Bass", 3, 12.0f, -12.0f }, { "Mid", 4, -12.0f, 0.0f } };
+    const size_t start = 47 * 256, span = 4800, n = start + span + 2400, period = 219;
+    const std::vector<float> tone = Tone(220.0, n);
+    for (const Case& c : cases)
+        for (const size_t block : { 64, 128 })
+        {
+            SCOPED_TRACE(std::string(c.name) + " every " + std::to_string(block) + " samples");
+            std::vector<Move> moves;
+            const size_t steps = span / block;
+            for (size_t k = 1; k <= steps; ++k)
+            {
+                const float value = c.from + (c.to - c.from) * (float) k / (float) steps;
+                moves.push_back({ start + (k - 1) * block, c.record, value });
+            }
+            const size_t last = moves.back().at;
+            const std::vector<float> out = Play(tone, { { 0, c.record, c.from } }, moves, block);
+            const std::vector<float> settled = Play(tone, { { 0, c.record, c.to } }, {}, block);
+
+            EXPECT_LT(PeakDb(AboveTenKilohertz(out), start, n), -90.0);
+            EXPECT_NEAR(PeakDb(out, last - period, last), PeakDb(settled, last - period, last), 1.0)
+                << "the EQ lags the knob";
+            for (size_t t = last + 960; t + period <= n; t += period)
+                ASSERT_NEAR(PeakDb(out, t, t + period), PeakDb(settled, t, t + period), 0.5)
+                    << (t - last) / 48 << " ms after the last change";
+        }
+}
+
+// The fat switch toggled every host block: no click, no sample step beyond
+// the steady signal's (a single press swells the level by about 1 dB while
+// the cathode capacitor takes its charge; the margin allows for it).
+TEST(TubePreFxTest, FatToggledEveryHostBlockDoesNotClick)
+{
+    const size_t start = 47 * 256, n = start + 4800 + 2400;
+    const std::vector<float> tone = Tone(220.0, n);
+    double steady = 0.0;
+    for (const float fat : { 0.0f, 1.0f })
+        steady = std::max(steady, LargestStep(Play(tone, { { 0, 7, fat } }, {}, 128), start, n));
+    for (const size_t block : { 64, 128 })
+    {
+        SCOPED_TRACE("every " + std::to_string(block) + " samples");
+        std::vector<Move> moves;
+        for (size_t k = 0; k < 4800 / block; ++k)
+            moves.push_back({ start + k * block, 7, (float) ((k + 1) % 2) });
+        EXPECT_LE(LargestStep(Play(tone, {}, moves, block), start, n), 1.25 * steady);
+    }
+}
+
+// A host that resets the effect during a Fat cross-fade (stopping and
+// starting, or a new block size) and sends another value before the next
+// block: the switch lands at once, and the sound goes on as it was.
+TEST(TubePreFxTest, FatChangedRightAfterAResetDuringItsCrossFade)
+{
+    Effect e(1);
+    std::vector<std::vector<float>> buf(1, Tone(1000.0, 4096));
+    ProcessBlocks(e, buf, 0, 512, 32);
+    e.Rec(7).SetValue(1.0f);
+    ProcessBlocks(e, buf, 512, 544, 32);
+    ASSERT_GT(e.Fx()->ampPair->remaining, 0u);
+    e.wrapper.Reset();
+    e.Rec(7).SetValue(0.7f);
+    ProcessBlocks(e, buf, 544, 4096, 32);
+    EXPECT_EQ(e.Fx()->ampPair->remaining, 0u);
+    EXPECT_LT(PeakDb(buf[0], 544, 4096), 0.0);
+}
+
+// A single absurd but finite sample (a host's or another plug-in's fault) is
+// over one sub-block later, as a NaN is: the circuits it pushed beyond any
+// physical voltage go back to their operating points. A hot signal that is
+// still a signal goes through untouched.
+TEST(TubePreFxTest, AbsurdFiniteSampleIsOverWithinASubBlock)
+{
+    const size_t at = 4000, n = 12000;
+    const std::vector<float> tone = Tone(1000.0, n);
+    const std::vector<float> undisturbed = Play(tone, {}, {}, 512);
+    for (const float absurd : { 3.4e38f, 1e12f, 1e10f })
+    {
+        SCOPED_TRACE(absurd);
+        LogCapture capture(2, kaDecorTag);
+        std::vector<float> spiked = tone;
+        spiked[at] = absurd;
+        const std::vector<float> out = Play(spiked, {}, {}, 512);
+        EXPECT_NEAR(PeakDb(out, at + 480, at + 960), PeakDb(undisturbed, at + 480, at + 960), 1.0);
+        const auto lines = capture.Lines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind("TubePreFx ", 0), 0u) << lines[0];
+    }
+    LogCapture capture(2, kaDecorTag);
+    Effect e(1);
+    for (int32_t record : { 1, 3, 4, 5 })
+        e.Rec(record).SetValue(record == 1 ? 10.0f : 12.0f);
+    std::vector<std::vector<float>> hot = Guitar(1, 8192, 100.0f); // about +45 dBFS at full drive
+    e.ProcessAll(hot, 512);
+    EXPECT_TRUE(capture.Lines().empty()) << capture.Lines()[0];
+}
+
+// A plucked note dying away into the amplifier's rounding noise, where some
+// samples end at the iteration limit (their last iterates move by rounding on
+// a microvolt node). The statistics count those samples alone, not every
+// sample after them in the call: a stereo run of the same note in both
+// channels, whose two channels get the numbers of the mono run, counts twice
+// the mono run's.
+TEST(TubePreFxTest, StatisticsCountOnlyTheSamplesThatEndUnconverged)
+{
+    std::vector<float> note(96000);
+    for (size_t i = 0; i < note.size(); ++i)
+    {
+        const double t = (double) i / 48000.0;
+        const double partials = std::sin(2 * M_PI * 110.0 * t) + 0.5 * std::sin(2 * M_PI * 220.0 * t);
+        note[i] = (float) (0.25 * std::exp(-20.0 * t) * partials);
+    }
+    int32_t fails[2] = {};
+    for (int32_t channels : { 1, 2 })
+    {
+        Effect e(channels);
+        std::vector<std::vector<float>> buf((size_t) channels, note);
+        e.ProcessAll(buf, 512);
+        fails[channels - 1] = e.Fx()->ampPair->simA->fails + e.Fx()->ampPair->simB->fails;
+    }
+    EXPECT_GT(fails[0], 0) << "the note reaches the rounding noise";
+    EXPECT_LT(fails[0], 1000);
+    EXPECT_EQ(fails[1], 2 * fails[0]);
 }
 
 // Everything the audio path needs is allocated with the effect: processing,
