@@ -37,5 +37,5 @@ juce::File getUserAppDataFile(const juce::String& folder, const juce::String& na
     a lock file that another user made could not be opened, and JUCE would
     then go on without the lock. (The id, not the user name: looking the name
     up is not thread-safe, and processors start on several threads at once.)
-    Windows names the lock in the session's own namespace. */
+    On Windows JUCE's lock is a named mutex, and the name stays as given. */
 juce::String getUserLockName(const juce::String& name);

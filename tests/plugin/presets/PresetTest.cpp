@@ -430,6 +430,14 @@ TEST_F(PresetTest, RandomRecordsSurviveAWriteAndARead)
     for (const Preset* p = first; p != nullptr; p = p->next)
         read.push_back(p);
     EXPECT_EQ(WriteText(read), WriteText(std::vector<const Preset*>(presets.begin(), presets.end())));
+    // PresetText is that text, record by record: a preset read back is known
+    // by the same text as the record written.
+    ASSERT_EQ(read.size(), presets.size());
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        EXPECT_EQ(PresetText(presets[i]), WriteText({ presets[i] })) << i;
+        EXPECT_EQ(PresetText(read[i]), PresetText(presets[i])) << i;
+    }
 
     const std::vector<Record> records = TakeChain(first, last);
     ASSERT_EQ(records.size(), presets.size());
