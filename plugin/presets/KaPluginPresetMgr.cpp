@@ -184,14 +184,15 @@ bool KaPluginPresetMgr::saveUserPresetsChangedFrom(const KaPresetMgr* list, cons
 bool KaPluginPresetMgr::keepDamagedFile(const juce::File& file, const juce::String& problem, juce::String& why)
 {
     const juce::File backup(file.getFullPathName() + ".bak");
+    const bool earlierBackup = backup.exists();
     juce::String failure;
     if (!CopyFileSafely(file, backup, failure))
     {
         if (KaLogOn(kaLogError))
             KaLogError(tag, "preset file %s is not rewritten: it could not be read to its end (%s), and keeping it "
-                            "as %s failed (%s); the old %s is kept",
+                            "as %s failed (%s)%s",
                        file.getFullPathName().toRawUTF8(), problem.toRawUTF8(), backup.getFullPathName().toRawUTF8(),
-                       failure.toRawUTF8(), backup.getFileName().toRawUTF8());
+                       failure.toRawUTF8(), earlierBackup ? "; the earlier backup is kept as it was" : "");
         why = quoted(file) + " could not be read to its end (" + problem + "), and it could not be kept as " +
               quoted(backup) + " (" + failure + "), so it is not rewritten";
         return false;
@@ -277,24 +278,22 @@ bool KaPluginPresetMgr::writeMergedUserPresets(const KaPresetMgr* changedList,
         return true;
     }, failure);
 
-    // The lists take the result; what is left of either side goes.
+    // Once written, the lists take the result and what is left of this
+    // editor's presets goes; what is left of the file's goes in any case.
     std::set<const Preset*> taken;
-    for (const auto& entry : merged)
-        if (written)
-            for (const Preset* record : entry.second)
-                taken.insert(record);
-    for (auto& entry : merged)
-    {
-        juce::Array<Preset*>& users = entry.first->getUserList();
-        if (written && users != entry.second)
+    if (written)
+        for (const auto& [list, records] : merged)
         {
+            taken.insert(records.begin(), records.end());
+            juce::Array<Preset*>& users = list->getUserList();
+            if (users == records)
+                continue;
             for (Preset* record : users)
                 if (taken.count(record) == 0)
                     FreePreset(record);
-            entry.first->adoptUserPresets(entry.second);
+            list->adoptUserPresets(records);
         }
-    }
-    for (auto& entry : onDisk)
+    for (const auto& entry : onDisk)
         for (Preset* record : entry.second)
             if (taken.count(record) == 0)
                 FreePreset(record);

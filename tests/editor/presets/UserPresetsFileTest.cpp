@@ -113,6 +113,16 @@ juce::StringArray temporaryFiles()
     return found;
 }
 
+/** Save over the second user preset, with another Out Gain. */
+void saveOverTheSecond(Rig& rig)
+{
+    rig.list.current = 11;
+    rig.list.PutCurPreset();
+    rig.turn(2, 5.0f);
+    rig.list.updateName();
+    rig.list.saveCurrentUserPreset();
+}
+
 /** Opens the user preset manager, does edit in it and chooses OK. */
 void inPresetManager(Rig& rig, const std::function<void(PresetListEditor&, PresetMgrComponent&)>& edit)
 {
@@ -226,13 +236,7 @@ TEST_F(UserPresetsFileTest, AChangeThatCannotBeWrittenIsToldAndTheOldFileStays)
     const Case cases[] = {
         { "Save As", [](Rig& r) { r.mgr.saveAsUserPreset("New"); } },
         { "Save",
-          [](Rig& r) {
-              r.list.current = 11;
-              r.list.PutCurPreset();
-              r.turn(2, 5.0f);
-              r.list.updateName();
-              r.list.saveCurrentUserPreset();
-          } },
+          saveOverTheSecond },
         { "a rename in the user preset manager",
           [](Rig& r) {
               inPresetManager(r, [](PresetListEditor& list, PresetMgrComponent& content) {
@@ -400,13 +404,7 @@ TEST_F(UserPresetsFileTest, AWriteStartsFromTheFileAsItIsNow)
         { "Save As while another process added a preset", { "A", "B" }, { "A", "B", "Theirs" },
           [](Rig& r) { r.mgr.saveAsUserPreset("Mine"); }, { "A", "B", "Mine", "Theirs" } },
         { "Save while another process renamed one and added one", { "A", "B" }, { "A2", "B", "Theirs" },
-          [](Rig& r) {
-              r.list.current = 11;
-              r.list.PutCurPreset();
-              r.turn(2, 5.0f);
-              r.list.updateName();
-              r.list.saveCurrentUserPreset();
-          },
+          saveOverTheSecond,
           { "A2", "B", "Theirs" } },
         { "the user preset manager while another process deleted one and added one",
           { "A", "B", "C", "D" }, { "B", "C", "D", "Theirs" },
