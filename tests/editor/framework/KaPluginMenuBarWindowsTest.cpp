@@ -2,7 +2,9 @@
 // and Export (driven through a stand-in for the desktop's file dialog
 // program), the About window, the user manual (through a stand-in for
 // xdg-open), the preferences dialog and its way through the preferences
-// file, and the bar going while any of them is open.
+// file, the bar going while any of them is open, the message windows of a
+// damaged or unreadable import and of a failed export, and the name fields
+// of Save As and Rename, which hold no more than the file keeps.
 
 #include "editor/dialogs/AboutDialog.h"
 #include "editor/dialogs/KaPrefsDialog.h"

@@ -1,7 +1,9 @@
 // The plug-in preset manager: banks and undo, the user presets file kept in
 // step between two editors of the library, import, and the user presets file
 // never lost: written through a temporary file and renamed, an unwritable
-// folder keeping the old file, a file read only part-way kept as a backup.
+// folder keeping the old file (and the user told), a file read only part-way
+// kept as a backup. (UserPresetsFileTest.cpp has the faults that need the
+// fault shim, and the changes of other processes.)
 
 #include "plugin/framework/KaPresetChangeMgr.h"
 #include "tests/editor/dialogs/DialogTestSupport.h"
