@@ -3,7 +3,6 @@
 #include "editor/dialogs/FileErrorAlert.h"
 #include "editor/framework/KaEditor.h"
 #include "engine/base/KaLog.h"
-#include "engine/platform/Platform.h"
 #include "plugin/framework/KaPresetChangeMgr.h"
 #include "plugin/framework/KaProcessor.h"
 #include "plugin/presets/KaPresetMgr.h"
