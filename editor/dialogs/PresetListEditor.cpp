@@ -73,7 +73,9 @@ void PresetListEditor::renameSelected()
                                  record->name = copy;
                              }
                              self->listBox.repaint();
-                         });
+                         },
+                         // No longer than the file keeps of the record's name.
+                         PresetNameRoom(record->plug, record->version, record->numparam));
 }
 
 void PresetListEditor::deleteSelected()

@@ -13,9 +13,11 @@ SaveAsPresetComponent* setUpPresetNameWindow(juce::DialogWindow& window, const j
 }
 
 void launchPresetNameWindow(std::unique_ptr<juce::DialogWindow> window, SaveAsPresetComponent* content,
-                            juce::Component* owner,
+                            juce::Component* owner, int maxNameBytes,
                             std::function<void(bool entered, const juce::String& name)> done)
 {
+    if (maxNameBytes >= 0)
+        content->limitNameBytes(maxNameBytes);
     // The keyboard focus goes on to the name editor when the window takes it.
     window->setWantsKeyboardFocus(false);
     auto name = std::make_shared<juce::String>();

@@ -14,7 +14,8 @@
 SaveAsPresetComponent* setUpPresetNameWindow(juce::DialogWindow& window, const juce::String& initialText);
 
 /** Runs the window modally for owner; done gets whether a name was entered,
-    and the name, after the window has closed. */
+    and the name, after the window has closed. With maxNameBytes 0 or more
+    the name editor keeps what is typed within that many bytes of UTF-8. */
 void launchPresetNameWindow(std::unique_ptr<juce::DialogWindow> window, SaveAsPresetComponent* content,
-                            juce::Component* owner,
+                            juce::Component* owner, int maxNameBytes,
                             std::function<void(bool entered, const juce::String& name)> done);

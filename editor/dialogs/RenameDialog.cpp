@@ -16,9 +16,9 @@ void RenameDialog::closeButtonPressed()
 }
 
 void RenameDialog::launch(juce::Component* owner, const juce::String& currentName,
-                          std::function<void(bool entered, const juce::String& name)> done)
+                          std::function<void(bool entered, const juce::String& name)> done, int maxNameBytes)
 {
     auto window = std::make_unique<RenameDialog>(currentName);
     SaveAsPresetComponent* content = window->content;
-    launchPresetNameWindow(std::move(window), content, owner, std::move(done));
+    launchPresetNameWindow(std::move(window), content, owner, maxNameBytes, std::move(done));
 }

@@ -20,9 +20,11 @@ public:
 
     /** Opens the window and returns at once. After it has closed, done gets
         true and the entered name for OK or Return, false otherwise. Nothing
-        runs when owner goes first; the window closes with it. */
+        runs when owner goes first; the window closes with it. With
+        maxNameBytes 0 or more, no longer name than that many bytes of UTF-8
+        can be typed. */
     static void launch(juce::Component* owner, const juce::String& currentName,
-                       std::function<void(bool entered, const juce::String& name)> done);
+                       std::function<void(bool entered, const juce::String& name)> done, int maxNameBytes = -1);
 
     SaveAsPresetComponent* content; // owned by the window's content slot
 

@@ -15,9 +15,10 @@ void SaveAsDialog::closeButtonPressed()
     exitModalState(0);
 }
 
-void SaveAsDialog::launch(juce::Component* owner, std::function<void(bool entered, const juce::String& name)> done)
+void SaveAsDialog::launch(juce::Component* owner, std::function<void(bool entered, const juce::String& name)> done,
+                          int maxNameBytes)
 {
     auto window = std::make_unique<SaveAsDialog>(juce::String());
     SaveAsPresetComponent* content = window->content;
-    launchPresetNameWindow(std::move(window), content, owner, std::move(done));
+    launchPresetNameWindow(std::move(window), content, owner, maxNameBytes, std::move(done));
 }

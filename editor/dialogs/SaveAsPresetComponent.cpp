@@ -1,6 +1,7 @@
 #include "editor/dialogs/SaveAsPresetComponent.h"
 
 #include "editor/dialogs/DialogLabelStyle.h"
+#include "editor/dialogs/Utf8ByteLimit.h"
 
 SaveAsPresetComponent::SaveAsPresetComponent(const juce::String& initialText)
 {
@@ -82,4 +83,9 @@ void SaveAsPresetComponent::buttonClicked(juce::Button* button)
 juce::String SaveAsPresetComponent::getPresetName() const
 {
     return presetName->getText();
+}
+
+void SaveAsPresetComponent::limitNameBytes(int maxBytes)
+{
+    presetName->setInputFilter(new Utf8ByteLimit(maxBytes), true);
 }

@@ -1,6 +1,7 @@
 #include "editor/framework/KaPluginMenuBar.h"
 
 #include "editor/dialogs/AboutDialog.h"
+#include "editor/dialogs/FileErrorAlert.h"
 #include "editor/dialogs/SaveAsDialog.h"
 #include "editor/framework/KaEditor.h"
 #include "engine/base/KaLog.h"
@@ -411,8 +412,10 @@ void KaPluginMenuBar::saveAsUserPreset(const juce::String& name)
 
 void KaPluginMenuBar::showSaveAsDialog(std::function<void(bool entered, const juce::String& name)> done)
 {
-    // The window closes with this bar; done then never runs.
-    SaveAsDialog::launch(this, std::move(done));
+    // The window closes with this bar; done then never runs. The name is
+    // kept to what the user presets file keeps of it.
+    const ProductDescriptor* product = pluginPresetMgr != nullptr ? pluginPresetMgr->product : &productDescriptor;
+    SaveAsDialog::launch(this, std::move(done), PresetNameRoom(product->name, product->version, product->numParams));
 }
 
 //==============================================================================
@@ -442,7 +445,8 @@ void KaPluginMenuBar::importPresets(std::function<void()> done)
                           {
                               // Rewritten whatever the file held, so that the
                               // other editors read the same presets.
-                              self->pluginPresetMgr->readPresetFile(file.getFullPathName());
+                              const PresetFileRead read = self->pluginPresetMgr->readPresetFile(file.getFullPathName());
+                              self->tellAboutImport(file, read);
                               self->pluginPresetMgr->saveUserPresets();
                           }
                           if (done)
@@ -457,11 +461,29 @@ void KaPluginMenuBar::exportPresets(std::function<void()> done)
                       juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                           juce::FileBrowserComponent::warnAboutOverwriting,
                       [self, done](const juce::File& file) {
-                          if (file != juce::File() && self->pluginPresetMgr != nullptr)
-                              self->pluginPresetMgr->writeUserPresets(file.getFullPathName());
+                          juce::String why;
+                          if (file != juce::File() && self->pluginPresetMgr != nullptr &&
+                              !self->pluginPresetMgr->writeUserPresets(file.getFullPathName(), &why))
+                              showFileErrorAlert(self->editor, "Presets not exported",
+                                                 "The user presets could not be exported.\n\n" + why + ".");
                           if (done)
                               done();
                       });
+}
+
+void KaPluginMenuBar::tellAboutImport(const juce::File& file, const PresetFileRead& read)
+{
+    const juce::String quoted = "\"" + file.getFullPathName() + "\"";
+    if (read.status == PresetFileRead::Status::unreadable)
+        showFileErrorAlert(editor, "Presets not imported",
+                           "No presets were imported: " + quoted + " cannot be read (" + read.problem + ").");
+    else if (read.status == PresetFileRead::Status::damaged)
+        showFileErrorAlert(editor, "Preset file damaged",
+                           quoted + " is damaged: reading stopped at " + read.problem + ". " +
+                               (read.count == 1 ? juce::String("The preset before it was imported.")
+                                                : (read.count == 0 ? juce::String("No preset before it was imported.")
+                                                                   : "The " + juce::String(read.count) +
+                                                                         " presets before it were imported.")));
 }
 
 //==============================================================================

@@ -24,6 +24,7 @@
 #include "editor/framework/KaImageStrip.h"
 #include "editor/framework/KaPresetMenuButton.h"
 #include "editor/framework/KaStaticText.h"
+#include "plugin/presets/PresetFileIO.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -101,12 +102,14 @@ public:
     void presetMenuCallback(int id);
     /** Opens the file chooser "Select file to open" and returns at once. A
         chosen file's presets join the user presets and the user presets file
-        is rewritten, whatever the file held; Cancel does nothing. done runs
-        after either. */
+        is rewritten, whatever the file held; Cancel does nothing. A file that
+        cannot be read, or that reading stopped on part-way, is told in a
+        message window. done runs after either. */
     void importPresets(std::function<void()> done = {});
     /** Opens the file chooser "Save file as" (with a warning before an
         existing file is replaced) and returns at once; the user presets are
-        written to a chosen file. done runs after either. */
+        written to a chosen file, and a failure is told in a message window.
+        done runs after either. */
     void exportPresets(std::function<void()> done = {});
     /** Opens the tools menu at toolsButton; toolsMenuCallback gets the
         choice after the menu has closed. */
@@ -181,6 +184,9 @@ private:
         chosen gets the file (a default File for Cancel) unless the bar has
         gone meanwhile. */
     void launchFileChooser(const juce::String& title, int flags, std::function<void(const juce::File&)> chosen);
+    /** Tells the user when the file an import read could not be read, or was
+        read only part-way (how many presets it gave, where reading stopped). */
+    void tellAboutImport(const juce::File& file, const PresetFileRead& read);
 
     std::unique_ptr<juce::FileChooser> fileChooser;  // the chooser opened last
     bool menuOpen = false;                           // one of the two menus is open

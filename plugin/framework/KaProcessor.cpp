@@ -7,13 +7,10 @@
 #include "plugin/framework/KaParameter.h"
 #include "plugin/framework/KaProcessorConfig.h"
 #include "plugin/framework/ParamEditIFace.h"
+#include "plugin/product/FileLocations.h"
 #include "plugin/product/ProductDescriptor.h"
 #include "plugin/product/ProductTexts.h"
 #include "plugin/framework/RecordValue.h"
-
-#if !JUCE_WINDOWS
-#include <unistd.h>
-#endif
 
 static const char* const tag = "KaProcessor";
 
@@ -24,19 +21,10 @@ namespace
     by the preferences file's path, that file was the preferences file
     itself, and JUCE's own read of it under the lock (closing it ends every
     POSIX lock of the process on it), or its save (which replaces the file),
-    let another process in. On POSIX systems the lock file is machine-wide,
-    so the user's id gives each user a lock file of their own: one that
-    another user made could not be opened, and JUCE then goes on without the
-    lock. (The id, not the name: looking the name up is not thread-safe, and
-    processors start on several threads at once.) Windows names the lock in
-    the session's own namespace. */
+    let another process in. */
 juce::String prefsLockName(const juce::String& productName)
 {
-#if JUCE_WINDOWS
-    return productName + " Prefs lock";
-#else
-    return productName + " Prefs lock " + juce::String((juce::int64) getuid());
-#endif
+    return getUserLockName(productName + " Prefs lock");
 }
 } // namespace
 

@@ -1,15 +1,17 @@
 #include "plugin/presets/KaPluginPresetMgr.h"
 
+#include "editor/dialogs/FileErrorAlert.h"
 #include "editor/framework/KaEditor.h"
 #include "engine/base/KaLog.h"
-#include "engine/platform/Platform.h"
 #include "plugin/framework/KaPresetChangeMgr.h"
 #include "plugin/framework/KaProcessor.h"
 #include "plugin/presets/KaPresetMgr.h"
+#include "plugin/presets/PresetMerge.h"
 #include "plugin/product/FileLocations.h"
 #include "plugin/product/ProductDescriptor.h"
 
 #include <cstring>
+#include <set>
 #include <utility>
 
 namespace
@@ -21,15 +23,13 @@ Preset* newBankRecord(const ProductDescriptor& product, const char* name)
     return NewPreset(name, product.name, product.version, product.numParams);
 }
 
-// Releases a chain that ReadPresets built.
-void freeChain(Preset* first)
+// How long a write waits for another process's write of the user presets
+// file (each holds the lock for the few milliseconds of one write).
+constexpr int lockTimeoutMs = 5000;
+
+juce::String quoted(const juce::File& file)
 {
-    while (first != nullptr)
-    {
-        Preset* next = first->next;
-        FreePreset(first);
-        first = next;
-    }
+    return "\"" + file.getFullPathName() + "\"";
 }
 } // namespace
 
@@ -45,7 +45,8 @@ KaPluginPresetMgr::KaPluginPresetMgr(KaEditor* ed)
       bankB(nullptr),
       undoA(nullptr),
       undoB(nullptr),
-      editing(false)
+      editing(false),
+      fileLock(getUserLockName(juce::String(productDescriptor.name) + " Presets lock"))
 {
     userPresetsPath = getUserPresetsPath(product->name).getFullPathName();
 
@@ -161,67 +162,175 @@ void KaPluginPresetMgr::Undo()
     applyBank();
 }
 
-void KaPluginPresetMgr::saveUserPresets()
+bool KaPluginPresetMgr::saveUserPresets()
 {
-    writeUserPresets(userPresetsPath);
+    return saveUserPresetsChangedFrom(nullptr, {});
+}
+
+bool KaPluginPresetMgr::saveUserPresetsChangedFrom(const KaPresetMgr* list, const std::vector<std::string>& knownBefore)
+{
+    juce::String why;
+    const bool saved = writeMergedUserPresets(list, list != nullptr ? &knownBefore : nullptr, why);
+    if (!saved)
+        tellUser("Presets not saved", "The user presets could not be saved.\n\n" + why + ".");
     ignoreNextChange = true;
     if (KaProcessor* processor = getProcessor())
         if (processor->presetChangeMgr != nullptr)
             processor->presetChangeMgr->sendChangeMessage();
+    return saved;
 }
 
-bool KaPluginPresetMgr::keepUnreadableFile(const juce::File& file)
+bool KaPluginPresetMgr::keepDamagedFile(const juce::File& file, const juce::String& problem, juce::String& why)
 {
-    FILE* in = KaOpenFile(file.getFullPathName().toRawUTF8(), "r");
-    if (in == nullptr)
-        return true; // nothing there yet, or nothing to read
-    Preset* first = nullptr;
-    Preset* last = nullptr;
-    char message[kaPresetMessageSize];
-    const int32_t complete = ReadPresets(in, &first, &last, message);
-    fclose(in);
-    freeChain(first);
-    if (complete != 0)
-        return true;
-
     const juce::File backup(file.getFullPathName() + ".bak");
-    if (!file.copyFileTo(backup))
+    const bool earlierBackup = backup.exists();
+    juce::String failure;
+    if (!CopyFileSafely(file, backup, failure))
     {
         if (KaLogOn(kaLogError))
-            KaLogError(tag, "preset file %s is not rewritten: it could not be read to its end (%s), and "
-                            "keeping it as %s failed",
-                       file.getFullPathName().toRawUTF8(), message, backup.getFullPathName().toRawUTF8());
+            KaLogError(tag, "preset file %s is not rewritten: it could not be read to its end (%s), and keeping it "
+                            "as %s failed (%s)%s",
+                       file.getFullPathName().toRawUTF8(), problem.toRawUTF8(), backup.getFullPathName().toRawUTF8(),
+                       failure.toRawUTF8(), earlierBackup ? "; the earlier backup is kept as it was" : "");
+        why = quoted(file) + " could not be read to its end (" + problem + "), and it could not be kept as " +
+              quoted(backup) + " (" + failure + "), so it is not rewritten";
         return false;
     }
     if (KaLogOn(kaLogError))
         KaLogError(tag, "preset file %s could not be read to its end (%s); the old file is kept as %s",
-                   file.getFullPathName().toRawUTF8(), message, backup.getFullPathName().toRawUTF8());
+                   file.getFullPathName().toRawUTF8(), problem.toRawUTF8(), backup.getFullPathName().toRawUTF8());
     return true;
 }
 
-bool KaPluginPresetMgr::writeUserPresets(const juce::String& path)
+bool KaPluginPresetMgr::writeMergedUserPresets(const KaPresetMgr* changedList,
+                                               const std::vector<std::string>* changedFrom, juce::String& why)
 {
-    const juce::File target(path);
-    if (target == juce::File(userPresetsPath) && !keepUnreadableFile(target))
-        return false;
-
-    // A hidden file beside the target, so the rename stays on one file system
-    // and replaces the old file in one step. Whatever is left of it on a
-    // failure is removed when temp goes.
-    juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
-    const juce::String tempPath = temp.getFile().getFullPathName();
-    bool ok = false;
-    if (FILE* out = KaOpenFile(tempPath.toRawUTF8(), "w"))
+    const juce::File file(userPresetsPath);
+    const char* path = userPresetsPath.toRawUTF8();
+    // Every write of the user's processes goes under this lock, and starts
+    // from the file as the lock finds it.
+    if (!fileLock.enter(lockTimeoutMs))
     {
-        for (KaPresetMgr* list : lists)
-            list->writeUserPresets(out);
-        ok = ferror(out) == 0 && KaFlushToDisk(out) == 0;
-        ok = fclose(out) == 0 && ok;
-        ok = ok && temp.getFile().replaceFileIn(target);
+        if (KaLogOn(kaLogError))
+            KaLogError(tag, "preset file %s is not rewritten: another process kept its lock for %d ms", path,
+                       lockTimeoutMs);
+        why = quoted(file) + " is being written by another program";
+        return false;
     }
-    if (!ok && KaLogOn(kaLogError))
-        KaLogError(tag, "error writing preset file %s: the old file is kept", path.toRawUTF8());
-    return ok;
+    struct Unlock
+    {
+        juce::InterProcessLock& lock;
+        ~Unlock() { lock.exit(); }
+    } unlock { fileLock };
+
+    PresetFileRead disk = ReadPresetFile(file);
+    if (disk.status == PresetFileRead::Status::unreadable)
+    {
+        if (KaLogOn(kaLogError))
+            KaLogError(tag, "preset file %s is not rewritten: it cannot be read (%s)", path,
+                       disk.problem.toRawUTF8());
+        why = quoted(file) + " cannot be read (" + disk.problem +
+              "), so it is not rewritten: that would lose the presets it holds";
+        return false;
+    }
+    if (disk.status == PresetFileRead::Status::damaged && !keepDamagedFile(file, disk.problem, why))
+    {
+        FreePresetChain(disk.first);
+        return false;
+    }
+    // Only a killed write leaves these: under the lock no other is running.
+    RemoveStaleTemporaryFiles(FileBehindLinks(file));
+    RemoveStaleTemporaryFiles(FileBehindLinks(juce::File(userPresetsPath + ".bak")));
+
+    // The file's presets by list, as reading them into the lists would place them.
+    std::map<const KaPresetMgr*, juce::Array<Preset*>> onDisk;
+    for (Preset* record = disk.first; record != nullptr;)
+    {
+        Preset* next = record->next;
+        record->next = nullptr;
+        record = converted(record);
+        KaPresetMgr* list = listFor(record);
+        if (list != nullptr)
+            record = list->widened(record);
+        if (list != nullptr && record != nullptr)
+            onDisk[list].add(record);
+        else
+            FreePreset(record);
+        record = next;
+    }
+    std::vector<std::pair<KaPresetMgr*, juce::Array<Preset*>>> merged;
+    for (KaPresetMgr* list : lists)
+        if (!list->sharesUserList)
+        {
+            const std::vector<std::string>& before =
+                list == changedList && changedFrom != nullptr ? *changedFrom : knownUserPresets[list];
+            merged.emplace_back(list, MergeUserPresets(before, list->getUserList(), onDisk[list],
+                                                       disk.status == PresetFileRead::Status::complete));
+        }
+
+    juce::String failure;
+    const bool written = ReplaceFileSafely(file, false, [&merged](FILE* out) {
+        for (const auto& entry : merged)
+            for (const Preset* record : entry.second)
+                if (WritePreset(out, record) == 0)
+                    return false;
+        return true;
+    }, failure);
+
+    // Once written, the lists take the result and what is left of this
+    // editor's presets goes; what is left of the file's goes in any case.
+    std::set<const Preset*> taken;
+    if (written)
+        for (const auto& [list, records] : merged)
+        {
+            taken.insert(records.begin(), records.end());
+            juce::Array<Preset*>& users = list->getUserList();
+            if (users == records)
+                continue;
+            for (Preset* record : users)
+                if (taken.count(record) == 0)
+                    FreePreset(record);
+            list->adoptUserPresets(records);
+        }
+    for (const auto& entry : onDisk)
+        for (Preset* record : entry.second)
+            if (taken.count(record) == 0)
+                FreePreset(record);
+
+    if (!written)
+    {
+        if (KaLogOn(kaLogError))
+            KaLogError(tag, "error writing preset file %s: %s; the old file is kept", path, failure.toRawUTF8());
+        why = quoted(file) + " could not be written (" + failure + "); it keeps the presets it held before";
+        return false;
+    }
+    rememberUserPresets();
+    return true;
+}
+
+bool KaPluginPresetMgr::writeUserPresets(const juce::String& path, juce::String* why)
+{
+    juce::String failure;
+    bool written;
+    if (juce::File(path) == juce::File(userPresetsPath))
+    {
+        written = writeMergedUserPresets(nullptr, nullptr, failure);
+    }
+    else
+    {
+        written = ReplaceFileSafely(juce::File(path), false, [this](FILE* out) {
+            for (KaPresetMgr* list : lists)
+                list->writeUserPresets(out);
+            return ferror(out) == 0;
+        }, failure);
+        if (!written && KaLogOn(kaLogError))
+            KaLogError(tag, "error writing preset file %s: %s", path.toRawUTF8(), failure.toRawUTF8());
+        if (!written)
+            failure = quoted(juce::File(path)) + " could not be written (" + failure + ")";
+    }
+    if (why != nullptr)
+        *why = failure;
+    return written;
 }
 
 void KaPluginPresetMgr::reloadUserPresets()
@@ -229,51 +338,83 @@ void KaPluginPresetMgr::reloadUserPresets()
     for (KaPresetMgr* list : lists)
         list->clearUserPresets();
     readPresetFile(userPresetsPath);
+    rememberUserPresets();
 }
 
-void KaPluginPresetMgr::readPresetFile(const juce::String& path)
+void KaPluginPresetMgr::rememberUserPresets()
 {
-    FILE* in = KaOpenFile(path.toRawUTF8(), "r");
-    if (in == nullptr)
-    {
-        refreshLists();
-        return;
-    }
-    Preset* first = nullptr;
-    Preset* last = nullptr;
-    char message[kaPresetMessageSize];
-    if (ReadPresets(in, &first, &last, message) == 0 && KaLogOn(kaLogError))
-        KaLogError(tag, "error reading preset file %s:\n%s", path.toRawUTF8(), message);
+    for (KaPresetMgr* list : lists)
+        if (!list->sharesUserList)
+        {
+            std::vector<std::string>& texts = knownUserPresets[list];
+            texts.clear();
+            for (const Preset* record : list->getUserList())
+                texts.push_back(PresetText(record));
+        }
+}
 
-    for (Preset* record = first; record != nullptr;)
+std::vector<std::string> KaPluginPresetMgr::getKnownUserPresets(const KaPresetMgr* list) const
+{
+    const auto it = knownUserPresets.find(list);
+    return it != knownUserPresets.end() ? it->second : std::vector<std::string>();
+}
+
+Preset* KaPluginPresetMgr::converted(Preset* record)
+{
+    for (int32_t c = 0; c < numPresetConversions; ++c)
+        if (strcmp(record->plug, presetConversions[c].plugName) == 0)
+            if (Preset* replacement = presetConversions[c].convert(record))
+            {
+                FreePreset(record);
+                replacement->next = nullptr;
+                return replacement;
+            }
+    return record;
+}
+
+KaPresetMgr* KaPluginPresetMgr::listFor(const Preset* record) const
+{
+    for (KaPresetMgr* list : lists)
+        if (list->plugName != nullptr && strcmp(list->plugName, record->plug) == 0)
+            return list;
+    return nullptr;
+}
+
+PresetFileRead KaPluginPresetMgr::readPresetFile(const juce::String& path)
+{
+    PresetFileRead read = ReadPresetFile(juce::File(path));
+    if (read.status == PresetFileRead::Status::unreadable && KaLogOn(kaLogError))
+        KaLogError(tag, "preset file %s cannot be read (%s)", path.toRawUTF8(), read.problem.toRawUTF8());
+    if (read.status == PresetFileRead::Status::damaged && KaLogOn(kaLogError))
+        KaLogError(tag, "error reading preset file %s:\n%s", path.toRawUTF8(), read.problem.toRawUTF8());
+
+    int32_t added = 0;
+    for (Preset* record = read.first; record != nullptr;)
     {
         Preset* next = record->next;
         record->next = nullptr;
-        for (int32_t c = 0; c < numPresetConversions; ++c)
-            if (strcmp(record->plug, presetConversions[c].plugName) == 0)
-                if (Preset* replacement = presetConversions[c].convert(record))
-                {
-                    FreePreset(record);
-                    record = replacement;
-                    record->next = nullptr;
-                    break;
-                }
-
-        KaPresetMgr* destination = nullptr;
-        for (KaPresetMgr* list : lists)
-            if (list->plugName != nullptr && strcmp(list->plugName, record->plug) == 0)
-            {
-                destination = list;
-                break;
-            }
-        if (destination != nullptr)
+        record = converted(record);
+        if (KaPresetMgr* destination = listFor(record))
+        {
             destination->addUserPreset(record, false);
+            ++added;
+        }
         else
+        {
             FreePreset(record);
+        }
         record = next;
     }
-    fclose(in);
+    read.first = nullptr;
+    read.count = added;
     refreshLists();
+    return read;
+}
+
+void KaPluginPresetMgr::tellUser(const juce::String& title, const juce::String& message)
+{
+    if (editor != nullptr)
+        showFileErrorAlert(editor, title, message);
 }
 
 void KaPluginPresetMgr::refreshLists()

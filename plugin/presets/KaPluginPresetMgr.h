@@ -8,18 +8,33 @@
 // applying a preset or a bank goes the other way, value by value, to the
 // plug-in's parameters. Message thread only.
 //
-// The user presets file is never left half written: it is written to a
-// temporary file beside it and renamed over the old one only when complete;
-// a failed write keeps the old file and is logged. A user presets file that
-// the reader stopped on part-way is kept beside it as "<name>.bak" before it
-// is rewritten, so its unread rest can be recovered by hand.
+// The user presets file is never lost (PresetFileIO.h): it is written to a
+// temporary file beside it (at the target of a symbolic link) and renamed
+// over the old one only when complete and on disk; a failed write keeps the
+// old file. A file that exists but cannot be read is never written over. A
+// file that the reader stopped on part-way is first kept beside it as
+// "<name>.bak", written the same way, so its unread rest can be recovered by
+// hand; when that backup cannot be written the file is not rewritten.
+//
+// Several processes may keep the file (every instance of the library in
+// every host of the user): each write takes the user's inter-process lock of
+// the file, reads the file as it is then, applies this editor's change to it
+// (PresetMerge.h) and writes the result, which the editor's lists then hold.
+// Temporary files that killed writes left are removed under the lock.
+//
+// A write that fails is logged at level 2 and told to the user in a message
+// window of the editor (which closes with it).
 
 #include "plugin/framework/ParamEditIFace.h"
 #include "plugin/presets/Preset.h"
+#include "plugin/presets/PresetFileIO.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
 
 class KaEditor;
 class KaPresetMgr;
@@ -68,20 +83,30 @@ public:
     void applyBank();
     /** Swaps the active bank with its undo record and applies it. */
     void Undo();
-    /** Rewrites the user presets file from the lists and tells every open
-        editor; this one ignores its own message. */
-    void saveUserPresets();
-    /** Writes every list's own user presets to path, through a temporary
-        file in the same folder that replaces the old file only when complete.
-        False, with the old file untouched and a level-2 log line, when the
-        write fails. */
-    bool writeUserPresets(const juce::String& path);
+    /** Writes the user presets file (writeUserPresets) and tells every open
+        editor; this one ignores its own message. A failed write is told to
+        the user in a message window; false then. */
+    bool saveUserPresets();
+    /** saveUserPresets for a change of list that is counted from the presets
+        it held when knownBefore was taken (getKnownUserPresets), not from
+        what this editor last read or wrote: the user preset manager's
+        result, against the presets its window started from. */
+    bool saveUserPresetsChangedFrom(const KaPresetMgr* list, const std::vector<std::string>& knownBefore);
+    /** Writes every list's own user presets to path. The user presets file
+        is written from the file as it is now, with this editor's changes
+        applied (and the lists then hold the result); any other file (an
+        export) gets the lists as they are. False, with the old file
+        untouched, a level-2 log line and why set to what went wrong, when
+        nothing was written. */
+    bool writeUserPresets(const juce::String& path, juce::String* why = nullptr);
     /** Empties the user lists and reads the user presets file again. */
     void reloadUserPresets();
     /** Appends the presets of a preset file to the user lists by plug name;
         presets of no list are dropped. A file the reader stops on gives the
-        presets before the error (logged at level 2). */
-    void readPresetFile(const juce::String& path);
+        presets before the error (logged at level 2); one that cannot be read
+        gives none (logged at level 2). The result's count is the number of
+        presets appended; it holds no records. */
+    PresetFileRead readPresetFile(const juce::String& path);
     /** Names and current indices of every list worked out again. */
     void refreshLists();
     /** Adds a list (the first becomes the main list) and owns it from now
@@ -116,6 +141,9 @@ public:
     /** Both undo records become copies of their banks. */
     void saveUndo();
     void clearListNames();
+    /** The texts (PresetText) of list's user presets as this editor last
+        read or wrote them. */
+    std::vector<std::string> getKnownUserPresets(const KaPresetMgr* list) const;
 
     //==========================================================================
     // The menu bar reads and writes these.
@@ -138,10 +166,28 @@ public:
 private:
     /** The active bank's undo record slot. */
     Preset*& activeUndo() { return activeBank != 0 ? undoB : undoA; }
-    /** Before the user presets file is rewritten: when the reader stops on
-        the file part-way, it is copied to "<file>.bak". False when that copy
+    /** The user presets file written from the file as it is now; the change
+        of changedList counted from changedFrom when given. */
+    bool writeMergedUserPresets(const KaPresetMgr* changedList, const std::vector<std::string>* changedFrom,
+                                juce::String& why);
+    /** The damaged user presets file kept as "<file>.bak". False when that
         failed (the file must then not be rewritten). */
-    bool keepUnreadableFile(const juce::File& file);
+    bool keepDamagedFile(const juce::File& file, const juce::String& problem, juce::String& why);
+    /** The record after the conversion table (the record itself, or its
+        replacement with the record released). */
+    static Preset* converted(Preset* record);
+    /** The first list whose plug name is the record's, or null. */
+    KaPresetMgr* listFor(const Preset* record) const;
+    /** Remembers the lists' user presets as what the file now holds. */
+    void rememberUserPresets();
+    /** Tells the user in a message window of the editor. */
+    void tellUser(const juce::String& title, const juce::String& message);
+
+    // The user presets file's lock, shared by every process of the user.
+    juce::InterProcessLock fileLock;
+    // Per list: the texts of its user presets as this editor last read or
+    // wrote them.
+    std::map<const KaPresetMgr*, std::vector<std::string>> knownUserPresets;
 
     JUCE_DECLARE_NON_COPYABLE(KaPluginPresetMgr)
 };

@@ -296,6 +296,21 @@ void KaPresetMgr::clearUserPresets()
     users.clear();
 }
 
+void KaPresetMgr::adoptUserPresets(const juce::Array<Preset*>& records)
+{
+    juce::Array<Preset*>& users = getUserList();
+    const int32_t numFactory = factoryPresets.size();
+    const int32_t user = current - numFactory;
+    const Preset* currentRecord = user >= 0 && user < users.size() ? users[user] : nullptr;
+    users = records;
+    if (currentRecord != nullptr)
+    {
+        const int32_t at = users.indexOf(const_cast<Preset*>(currentRecord));
+        current = at >= 0 ? numFactory + at : clampIndex(current);
+    }
+    modified = true;
+}
+
 //==============================================================================
 void KaPresetMgr::runPresetManager(std::function<void(bool ok)> onClosed)
 {
@@ -308,6 +323,7 @@ void KaPresetMgr::runPresetManager(std::function<void(bool ok)> onClosed)
         return;
     }
     presetManagerWindow = std::make_unique<PresetMgrWindow>();
+    presetManagerKnown = owner != nullptr ? owner->getKnownUserPresets(this) : std::vector<std::string>();
     juce::Array<Preset*> copies;
     copyUserPresets(copies);
     presetManagerWindow->content.listEditor->setPresetList(copies);
@@ -347,8 +363,10 @@ void KaPresetMgr::presetManagerClosed(uint32_t run, int result, std::function<vo
         const int32_t last = factoryPresets.size() + getUserList().size() - 1;
         if (current > last)
             current = last;
+        // Applied to the file as it is now: what another editor or process
+        // saved meanwhile stays.
         if (owner != nullptr)
-            owner->saveUserPresets();
+            owner->saveUserPresetsChangedFrom(this, presetManagerKnown);
         current = clampIndex(current);
         modified = true;
         updateName();

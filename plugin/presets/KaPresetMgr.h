@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class KaPluginPresetMgr;
 class PresetMgrWindow;
@@ -68,10 +70,21 @@ public:
     void copyUserPresets(juce::Array<Preset*>& out);
     /** Releases every user record and empties the user list. */
     void clearUserPresets();
+    /** The records become the user list (the list takes them over; the
+        caller has released the old records that are not among them). The
+        current preset stays current where it moved to; names are worked out
+        again at the next updateName. */
+    void adoptUserPresets(const juce::Array<Preset*>& records);
+    /** The record with at least numParams values: the missing ones from
+        factory preset 0 (0 without factory presets). Null, with the record
+        released, when memory runs out. */
+    Preset* widened(Preset* record);
     /** Opens the user preset manager window over copies of the user presets
         and returns at once. OK adopts the window's records (names, order,
         deletions), rewrites the user presets file and tells the other
-        editors; Cancel or closing changes nothing. Both take effect after the
+        editors; when the file changed meanwhile, the renames, deletions and
+        moves apply to the presets the window started from and the file's
+        others stay. Cancel or closing changes nothing. Both take effect after the
         window has closed; then onClosed runs with whether OK was chosen. When
         the list goes first, the window closes with it and nothing runs. */
     void runPresetManager(std::function<void(bool ok)> onClosed = nullptr);
@@ -132,16 +145,15 @@ public:
     bool edited;                          // at the last updateName no preset matched
 
 private:
-    /** The record with at least numParams values: the missing ones from
-        factory preset 0 (0 without factory presets). Null, with the record
-        released, when memory runs out. */
-    Preset* widened(Preset* record);
     /** The active bank of the owner, or null. */
     Preset* activeBank();
     /** The window of run number run has closed with result. */
     void presetManagerClosed(uint32_t run, int result, std::function<void(bool)> onClosed);
 
     std::unique_ptr<PresetMgrWindow> presetManagerWindow;
+    // The user presets as the file held them when the window opened: its
+    // result is a change from these.
+    std::vector<std::string> presetManagerKnown;
     // Counts the windows opened, so that the late result of a window closed
     // by closePresetManager is never taken for that of a newer one.
     uint32_t presetManagerRun = 0;

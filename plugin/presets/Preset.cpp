@@ -13,6 +13,7 @@ namespace
 {
 const char* const headerFormat = "preset name = \"%s\", plug = %s, version = %d, numparam = %d\n";
 constexpr int32_t valuesPerLine = 6;
+const char* const byteOrderMark = "\xEF\xBB\xBF";
 constexpr size_t longestLine = kaPresetLineSize - 1;
 
 // The character sets the reader spans with TokenBuffer::SpanChars: every
@@ -273,7 +274,12 @@ int32_t PresetNameRoom(const char* plug, int32_t version, int32_t numparam)
     return (int32_t) longestLine - fixed;
 }
 
-int32_t WritePreset(FILE* file, const Preset* preset)
+namespace
+{
+// The record in the text format, handed piece by piece to print (a printf of
+// the caller's); false when a piece could not be printed.
+template <typename Print>
+bool EmitPreset(const Preset* preset, Print print)
 {
     const char* plug = preset->plug != nullptr ? preset->plug : "";
     const char* name = preset->name != nullptr ? preset->name : "";
@@ -281,13 +287,37 @@ int32_t WritePreset(FILE* file, const Preset* preset)
     char mended[kaPresetLineSize];
     const char* written = WrittenName(name, PresetNameRoom(plug, preset->version, count), mended);
 
-    bool ok = fprintf(file, headerFormat, written, plug, preset->version, count) >= 0;
+    bool ok = print(headerFormat, written, plug, preset->version, count);
     for (int32_t i = 0; i < count; ++i)
     {
         const bool lineEnds = i % valuesPerLine == valuesPerLine - 1 || i == count - 1;
-        ok = fprintf(file, "%g%c", WritableValue(preset->values[i]), lineEnds ? '\n' : ' ') >= 0 && ok;
+        ok = print("%g%c", WritableValue(preset->values[i]), lineEnds ? '\n' : ' ') && ok;
     }
-    return ok ? 1 : 0;
+    return ok;
+}
+} // namespace
+
+int32_t WritePreset(FILE* file, const Preset* preset)
+{
+    return EmitPreset(preset, [file](const char* format, auto... args) { return fprintf(file, format, args...) >= 0; })
+               ? 1
+               : 0;
+}
+
+std::string PresetText(const Preset* preset)
+{
+    std::string text;
+    EmitPreset(preset, [&text](const char* format, auto... args) {
+        const int length = snprintf(nullptr, 0, format, args...);
+        if (length < 0)
+            return false;
+        const size_t at = text.size();
+        text.resize(at + (size_t) length + 1);
+        snprintf(&text[at], (size_t) length + 1, format, args...);
+        text.resize(at + (size_t) length);
+        return true;
+    });
+    return text;
 }
 
 int32_t ReadPresets(FILE* file, Preset** first, Preset** last, char* message)
@@ -312,9 +342,14 @@ int32_t ReadPresets(FILE* file, Preset** first, Preset** last, char* message)
     while (fgets(line, sizeof line, file) != nullptr)
     {
         ++lineNumber;
-        if (line[0] == ';')
+        // The first column is the one after the byte-order mark that some
+        // text editors put before the first line of a UTF-8 file.
+        const char* start = line;
+        if (lineNumber == 1 && strncmp(line, byteOrderMark, strlen(byteOrderMark)) == 0)
+            start += strlen(byteOrderMark);
+        if (start[0] == ';')
             continue; // a comment, in the first column only
-        const char* p = line;
+        const char* p = start;
         Skip(p, " \t");
         const char* word = TokenBuffer::SpanChars(&tb, p, wordChars.chars);
         if (word[0] == '\0')

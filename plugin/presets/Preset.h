@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 struct Preset
 {
@@ -61,9 +62,14 @@ void FreePreset(Preset* preset);
     largest float of its sign, so every value reads back as a number. */
 int32_t WritePreset(FILE* file, const Preset* preset);
 
+/** The text WritePreset writes for the record (with "\n" line ends). Two
+    records that give the same text read back alike. */
+std::string PresetText(const Preset* preset);
+
 /** Reads presets from the file's position to its end and appends each complete
     one to the chain *first .. *last (both null for an empty chain) in file
-    order. 1 when the whole file was read; 0 at the first error, with its text
+    order; a UTF-8 byte-order mark before the first line is skipped. 1 when
+    the whole file was read; 0 at the first error, with its text
     in message (kaPresetMessageSize characters): "unknown command '%s', line %d",
     "expected '=', line %d", "unterminated string, line %d", "unexpected EOF,
     line %d", or "out of memory, line %d" when a record cannot be allocated.

@@ -2,6 +2,10 @@
 
 #include "plugin/product/ProductDescriptor.h"
 
+#if !JUCE_WINDOWS
+#include <unistd.h>
+#endif
+
 static const char* const makerFolder = "Kavoro";
 
 // Relative paths are invalid in the XDG variables and are skipped, as Linux
@@ -68,4 +72,13 @@ juce::File getUserAppDataFile(const juce::String& name)
 juce::File getUserAppDataFile(const juce::String& folder, const juce::String& name)
 {
     return getUserAppDataFile(folder).getChildFile(name);
+}
+
+juce::String getUserLockName(const juce::String& name)
+{
+#if JUCE_WINDOWS
+    return name;
+#else
+    return name + " " + juce::String((juce::int64) getuid());
+#endif
 }

@@ -31,3 +31,11 @@ juce::File getUserPresetsPath(const juce::String& productName);
 juce::File getUserAppDataFile(const juce::String& name);
 /** The user's application-data folder, then folder, then name. */
 juce::File getUserAppDataFile(const juce::String& folder, const juce::String& name);
+/** The name of an inter-process lock shared by the processes of one user.
+    JUCE keeps a POSIX lock in a machine-wide file named after the lock (in
+    /var/tmp on Linux), so on POSIX systems the user's id is part of the name:
+    a lock file that another user made could not be opened, and JUCE would
+    then go on without the lock. (The id, not the user name: looking the name
+    up is not thread-safe, and processors start on several threads at once.)
+    On Windows JUCE's lock is a named mutex, and the name stays as given. */
+juce::String getUserLockName(const juce::String& name);

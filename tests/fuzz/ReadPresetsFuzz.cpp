@@ -2,7 +2,8 @@
 // every record read is well formed, the result and the message agree, and the
 // records read write a file that reads back to the same records and writes
 // the same text again (names may come back shortened and with apostrophes
-// for double quotes, never otherwise changed).
+// for double quotes, never otherwise changed), and PresetText gives each
+// record's text as WritePreset writes it.
 
 #include "plugin/presets/Preset.h"
 
@@ -118,6 +119,10 @@ void CheckWriteAndRead(const Chain& first)
             return;
 
     const std::string text = Write(first);
+    std::string texts;
+    for (const Preset* p = first.first; p != nullptr; p = p->next)
+        texts += PresetText(p);
+    Check(texts == text, "PresetText is not what WritePreset writes");
     Chain second;
     Read(text.data(), text.size(), &second);
     CheckChain(second);

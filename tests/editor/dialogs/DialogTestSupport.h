@@ -1,7 +1,7 @@
 #pragma once
 // Finding and working the windows that the dialog tests open: the modal
-// window on top, a window of a given class on the desktop, clicks delivered
-// as JUCE delivers them.
+// window on top, a window of a given class on the desktop, what a message
+// window says, clicks delivered as JUCE delivers them.
 
 #include "editor/dialogs/KaPrefsDialog.h"
 #include "tests/support/GuiTest.h"
@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace dialogtest
@@ -61,6 +62,22 @@ inline std::vector<juce::PropertyComponent*> rowsOf(KaPrefsDialog& dialog)
     };
     walk(*dialog.content);
     return rows;
+}
+
+/** What a JUCE message window says: its title, ". " and its message (the
+    text it gives accessibility clients). */
+inline juce::String messageOf(juce::AlertWindow& window)
+{
+    return window.getDescription();
+}
+
+/** A message window's first button (OK for a message with one button). */
+inline juce::Button& firstButtonOf(juce::AlertWindow& window)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child))
+            return *button;
+    throw std::logic_error("a message window without a button");
 }
 
 /** Runs the loop until no modal window is left. */

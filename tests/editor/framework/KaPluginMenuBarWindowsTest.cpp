@@ -2,19 +2,25 @@
 // and Export (driven through a stand-in for the desktop's file dialog
 // program) and the folder they open in, the About window, the user manual
 // (through a stand-in for xdg-open), the preferences dialog and its way
-// through the preferences file, and the bar going while any of them is open.
+// through the preferences file, the bar going while any of them is open, the
+// message windows of a damaged or unreadable import and of a failed export,
+// and the name fields of Save As and Rename, which hold no more than the file
+// keeps.
 
 #include "editor/dialogs/AboutDialog.h"
 #include "editor/dialogs/KaPrefsDialog.h"
 #include "editor/dialogs/PresetMgrWindow.h"
+#include "editor/dialogs/RenameDialog.h"
 #include "editor/dialogs/SaveAsDialog.h"
 #include "engine/base/KaLog.h"
 #include "plugin/framework/KaProcessorConfig.h"
 #include "tests/editor/dialogs/DialogTestSupport.h"
 #include "tests/editor/framework/MenuBarRig.h"
+#include "tests/support/FileFaults.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -483,5 +489,134 @@ TEST_F(MenuBarWindowsTest, WhatTheBarOpenedClosesWithItWithoutItsEffect)
         EXPECT_TRUE(presettest::sameValues(rig.plainValues(), live));
         EXPECT_TRUE(rig.editor.dragModes.empty());
         EXPECT_EQ(rig.processor->prefs->getAllProperties(), prefsBefore);
+    }
+}
+
+TEST_F(MenuBarWindowsTest, ADamagedImportAndAFailedExportAreToldInAMessageWindow)
+{
+    FakeDesktop desktop;
+    ScratchFolder scratch;
+    // The third preset ends inside its values: reading stops at line 8.
+    const juce::File damaged = scratch / "damaged.txt";
+    presettest::writeFile(damaged, record("Imported 1", withDrive(1.0f)) + record("Imported 2", withDrive(2.0f)) +
+                                       "preset name = \"Three\", plug = Orvessa, version = 106, numparam = 8\n1 2 3\n");
+    const juce::File unreadable = scratch / "unreadable.txt";
+    presettest::writeFile(unreadable, record("Never", withDrive(3.0f)));
+    const juce::File exported = scratch / "export.txt";
+    struct Case
+    {
+        const char* what;
+        int command;
+        const juce::File* chosen;
+        filefaults::Fault fault;        // through the fault shim
+        const char* faulty;             // the paths it meets
+        int faultValue;
+        std::vector<std::string> told;  // what the message names
+        std::vector<std::string> names; // the user presets after
+    };
+    const Case cases[] = {
+        { "a damaged import", KaPluginMenuBar::importId, &damaged, filefaults::Fault::cannotOpen, "", 0,
+          { damaged.getFullPathName().toStdString(), "unexpected EOF, line 8", "2 presets" },
+          { "User 1", "User 2", "User 3", "Imported 1", "Imported 2" } },
+        { "an import that cannot be read", KaPluginMenuBar::importId, &unreadable, filefaults::Fault::cannotOpen,
+          "*/unreadable.txt", EACCES, { unreadable.getFullPathName().toStdString(), "Permission denied" }, { "User 1", "User 2", "User 3" } },
+        { "an export onto a full disk", KaPluginMenuBar::exportId, &exported, filefaults::Fault::diskFull,
+          "*/.export_temp*.txt", 16, { exported.getFullPathName().toStdString(), "No space left on device" },
+          { "User 1", "User 2", "User 3" } },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        presettest::clearUserFiles();
+        desktop.forget();
+        menubartest::writeUserPresets(3);
+        Rig rig;
+        filefaults::ScopedFault fault(c.fault, c.faulty, c.faultValue);
+        press(rig.bar->presetButton);
+        rig.bar->presetMenuCallback(c.command);
+        ASSERT_FALSE(desktop.dialogArgs().empty());
+        desktop.answer(*c.chosen);
+        ASSERT_TRUE(released(rig.bar->presetButton));
+        EXPECT_TRUE(guitest::pumpUntil([] { return windowOpen<juce::AlertWindow>(); }, 2000));
+        EXPECT_EQ(rig.userNames(), c.names);
+        EXPECT_FALSE(exported.existsAsFile());
+        auto* message = dialogtest::findWindow<juce::AlertWindow>();
+        if (message == nullptr)
+            continue;
+        for (const std::string& part : c.told)
+            EXPECT_NE(dialogtest::messageOf(*message).toStdString().find(part), std::string::npos) << dialogtest::messageOf(*message);
+        dialogtest::click(dialogtest::firstButtonOf(*message));
+        EXPECT_TRUE(guitest::pumpUntil([] { return !windowOpen<juce::AlertWindow>(); }));
+    }
+}
+
+TEST_F(MenuBarWindowsTest, TheSaveAsAndRenameFieldsHoldNoMoreThanTheFileKeeps)
+{
+    // The header line of a preset of this product leaves 66 bytes for its
+    // name; the fields count the UTF-8 bytes of what is typed or pasted and
+    // never keep part of a character.
+    ASSERT_EQ(PresetNameRoom(productDescriptor.name, productDescriptor.version, productDescriptor.numParams), 66);
+    const juce::String e = juce::String::fromUTF8("\xc3\xa9");     // 2 bytes
+    const juce::String euro = juce::String::fromUTF8("\xe2\x82\xac"); // 3 bytes
+    const auto times = [](const juce::String& s, int n) { return juce::String::repeatedString(s, n); };
+    struct Case
+    {
+        const char* what;
+        juce::String typed;
+        juce::String kept;
+    };
+    const Case cases[] = {
+        { "70 ASCII letters", juce::String::repeatedString("a", 70), juce::String::repeatedString("a", 66) },
+        { "34 two-byte letters", times(e, 34), times(e, 33) },
+        { "a letter and 33 two-byte letters", "a" + times(e, 33), "a" + times(e, 32) },
+        { "23 three-byte signs", times(euro, 23), times(euro, 22) },
+    };
+    menubartest::writeUserPresets(1);
+    Rig rig;
+    for (bool rename : { false, true })
+    {
+        SCOPED_TRACE(rename ? "Rename" : "Save As");
+        press(rig.bar->presetButton);
+        if (rename)
+        {
+            rig.bar->presetMenuCallback(KaPluginMenuBar::presetManagerId);
+            PresetMgrWindow* manager = rig.list.getPresetManagerWindow();
+            ASSERT_NE(manager, nullptr);
+            manager->content.listEditor->listBox.selectRow(0);
+            dialogtest::click(*manager->content.renameButton);
+        }
+        else
+        {
+            rig.bar->presetMenuCallback(KaPluginMenuBar::saveAsId);
+            guitest::pump(10);
+        }
+        SaveAsPresetComponent* content = nullptr;
+        if (auto* w = dynamic_cast<RenameDialog*>(dialogtest::topModal()))
+            content = w->content;
+        else if (auto* w = dynamic_cast<SaveAsDialog*>(dialogtest::topModal()))
+            content = w->content;
+        ASSERT_NE(content, nullptr);
+        juce::TextEditor& field = *content->presetName;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            // Pasted at once, and typed a character at a time.
+            field.setText({});
+            field.insertTextAtCaret(c.typed);
+            EXPECT_EQ(field.getText(), c.kept);
+            field.setText({});
+            for (int i = 0; i < c.typed.length(); ++i)
+                field.insertTextAtCaret(c.typed.substring(i, i + 1));
+            EXPECT_EQ(field.getText(), c.kept);
+        }
+        // What replaces a selection has the selection's room.
+        field.selectAll();
+        field.insertTextAtCaret(times(euro, 22));
+        EXPECT_EQ(field.getText(), times(euro, 22));
+        dialogtest::click(*content->cancelButton);
+        if (rename)
+            dialogtest::click(*rig.list.getPresetManagerWindow()->content.cancelButton);
+        ASSERT_TRUE(dialogtest::allClosed());
+        ASSERT_TRUE(released(rig.bar->presetButton));
     }
 }

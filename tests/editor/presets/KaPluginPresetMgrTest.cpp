@@ -1,9 +1,12 @@
 // The plug-in preset manager: banks and undo, the user presets file kept in
 // step between two editors of the library, import, and the user presets file
 // never lost: written through a temporary file and renamed, an unwritable
-// folder keeping the old file, a file read only part-way kept as a backup.
+// folder keeping the old file (and the user told), a file read only part-way
+// kept as a backup. (UserPresetsFileTest.cpp has the faults that need the
+// fault shim, and the changes of other processes.)
 
 #include "plugin/framework/KaPresetChangeMgr.h"
+#include "tests/editor/dialogs/DialogTestSupport.h"
 #include "tests/editor/presets/PresetRig.h"
 #include "tests/support/GuiTest.h"
 #include "tests/support/LogCapture.h"
@@ -173,30 +176,58 @@ TEST_F(PluginPresetMgrTest, AFailedWriteKeepsTheOldFileLogsAndStillTellsTheOther
     ChangeEar ear(rig.processor->presetChangeMgr);
 
     // The folder made unwritable. Root passes any permission, so as root the
-    // test thread's file-system identity is an ordinary user meanwhile.
+    // test thread's file-system user is an ordinary one meanwhile (its group
+    // stays root's), who may pass through the folders above (as a user
+    // passes through their own home folder) and read the file, but not
+    // write into its folder.
     const juce::File folder = presettest::userFile().getParentDirectory();
     const std::string folderPath = folder.getFullPathName().toStdString();
     ASSERT_EQ(chmod(folderPath.c_str(), 0555), 0);
     const bool root = geteuid() == 0;
+    std::vector<std::pair<std::string, mode_t>> passable;
     if (root)
+    {
+        const juce::File home = juce::File::getSpecialLocation(juce::File::userHomeDirectory);
+        for (juce::File f = folder.getParentDirectory(); f.isAChildOf(home) || f == home; f = f.getParentDirectory())
+        {
+            struct stat st;
+            const std::string p = f.getFullPathName().toStdString();
+            if (stat(p.c_str(), &st) == 0 && chmod(p.c_str(), st.st_mode | 0011) == 0)
+                passable.emplace_back(p, st.st_mode & 07777);
+        }
         setfsuid(65534);
+    }
     const bool unwritable = fopen((folderPath + "/probe").c_str(), "w") == nullptr;
+    FILE* probe = fopen(presettest::userFile().getFullPathName().toRawUTF8(), "r");
+    const bool readable = probe != nullptr;
+    if (probe != nullptr)
+        fclose(probe);
 
     LogCapture log(2);
-    if (unwritable)
+    if (unwritable && readable)
         rig.mgr.saveAsUserPreset("Lost?");
 
     if (root)
         setfsuid(0);
     chmod(folderPath.c_str(), 0755);
-    if (!unwritable)
-        GTEST_SKIP() << "the folder could not be made unwritable here";
+    for (const auto& [p, mode] : passable)
+        chmod(p.c_str(), mode);
+    if (!unwritable || !readable)
+        GTEST_SKIP() << "the folder could not be made unwritable with the file readable here";
 
+    const std::string path = presettest::userFile().getFullPathName().toStdString();
     EXPECT_EQ(presettest::readFile(presettest::userFile()), old);
-    EXPECT_TRUE(contains(log.Lines(), "error writing preset file " + presettest::userFile().getFullPathName().toStdString()));
+    EXPECT_TRUE(contains(log.Lines(), "error writing preset file " + path + ": Permission denied"));
     EXPECT_EQ(log.Levels(), std::vector<int> { 2 });
     ASSERT_TRUE(guitest::pumpUntil([&] { return ear.messages == 1; }));
     EXPECT_EQ(strayFiles().joinIntoString(", "), "");
+    // The user is told, with the file and the reason.
+    ASSERT_TRUE(guitest::pumpUntil([] { return dialogtest::findWindow<juce::AlertWindow>() != nullptr; }, 2000));
+    auto* message = dialogtest::findWindow<juce::AlertWindow>();
+    EXPECT_TRUE(dialogtest::messageOf(*message).contains(path)) << dialogtest::messageOf(*message);
+    EXPECT_TRUE(dialogtest::messageOf(*message).contains("Permission denied")) << dialogtest::messageOf(*message);
+    dialogtest::click(dialogtest::firstButtonOf(*message));
+    EXPECT_TRUE(dialogtest::allClosed());
 }
 
 TEST_F(PluginPresetMgrTest, AFileReadOnlyPartWayIsKeptAsABackupBeforeItIsRewritten)

@@ -262,6 +262,14 @@ TEST_F(PresetTest, ReaderFollowsTheFormatsRulesAndStopsAtTheFirstError)
           "unknown command '1', line 2", { { "h", "", 0, {} } } },
         { "a count just above the largest", "preset name = \"h\", numparam = 65537\n1 2\n", 0,
           "unknown command '1', line 2", { { "h", "", 0, {} } } },
+        // Text editors that save UTF-8 may put a byte-order mark first.
+        { "a byte-order mark before the first line is skipped",
+          "\xEF\xBB\xBF" + std::string(defaultHeader) + "0 0.24 6.6 1 0.5 -3\n1 0\n", 1, "",
+          { { "Default", "Orvessa", 106, { 0, 0.24f, 6.6f, 1, 0.5f, -3, 1, 0 } } } },
+        { "a first line that is a comment after the mark",
+          "\xEF\xBB\xBF; saved by an editor\npreset name = \"a\", numparam = 1\n2\n", 1, "", { { "a", "", 0, { 2 } } } },
+        { "the mark anywhere else is text", "preset name = \"a\"\n\xEF\xBB\xBFpreset name = \"b\"\n", 0,
+          "unknown command '\xEF\xBB\xBFpreset', line 2", { { "a", "", 0, {} } } },
     };
     for (const ReadCase& c : cases)
     {
@@ -422,6 +430,14 @@ TEST_F(PresetTest, RandomRecordsSurviveAWriteAndARead)
     for (const Preset* p = first; p != nullptr; p = p->next)
         read.push_back(p);
     EXPECT_EQ(WriteText(read), WriteText(std::vector<const Preset*>(presets.begin(), presets.end())));
+    // PresetText is that text, record by record: a preset read back is known
+    // by the same text as the record written.
+    ASSERT_EQ(read.size(), presets.size());
+    for (size_t i = 0; i < presets.size(); ++i)
+    {
+        EXPECT_EQ(PresetText(presets[i]), WriteText({ presets[i] })) << i;
+        EXPECT_EQ(PresetText(read[i]), PresetText(presets[i])) << i;
+    }
 
     const std::vector<Record> records = TakeChain(first, last);
     ASSERT_EQ(records.size(), presets.size());
