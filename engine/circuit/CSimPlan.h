@@ -219,6 +219,10 @@ struct CSimPlan
 {
     int32_t linearReady; // the linear programs match the present preparation
     int32_t newtonReady; // the Newton programs match the present preparation
+    int32_t rebuildable; // the last Build derived a linear circuit's programs: shape holds their
+                         // shape, for CSimPlan::Rebuild
+    int32_t* shape;      // the right-side operations without factors, the setOps and the factors'
+                         // pattern, as the last Build derived them
 
     // Sizes and capacities (fixed at CSimPlan::New).
     int32_t n, m, elementCount;
@@ -255,6 +259,7 @@ struct CSimPlan
 
     // Linear, state-space form (see the top of this file); stateCount 0 when
     // the circuit has none. Columns are the states, the inputs, then 1.
+    int32_t stateShaped;         // the structure of the state-space form was found (its numbers may not)
     int32_t stateCount;          // ns
     int32_t stateInputCount;     // known entries of the state read per sample, the input node's first
     int32_t* statePairs;         // 2 ns: vector indices (a, b) of z_j = Vp[a] - Vp[b]; b -1 for z_j = Vp[a]
@@ -325,6 +330,12 @@ struct CSimPlan
     static void Invalidate(CSimPlan* plan);
     /** Derives the programs after a successful CSim::Prepare. */
     static void Build(CSimPlan* plan, CSim* sim);
+    /** Derives again the numbers of a linear circuit's programs, after a
+        preparation that kept their structure (the same pivot order and
+        element lists), in the operations Build performs; false when the
+        last Build derived none or the shape would come out otherwise, and
+        Build must run. */
+    static bool Rebuild(CSimPlan* plan, CSim* sim);
 
     /** The programs match the simulator's present sample rate and element
         values (a walk over the element list). */
@@ -344,6 +355,10 @@ struct CSimPlan
 /** One linear sample of a channel whose V(input) is set: right-side stamp,
     substitution, unknowns into the state. */
 void CSimReferenceLinearSample(CSim* sim, int32_t channel);
+/** The linear operating point from the factored operating-point matrix and
+    its right side: substitution, the solution into channel 0's state, the
+    inductor currents of channel 0. */
+void CSimLinearOperatingPointSolution(CSim* sim);
 /** One Newton iteration of a channel from sim->rhs (the sample's right side):
     constant matrix, tube stamps at the present state, factorisation and
     substitution; the solution in sim->rhs. False when the matrix is singular. */
