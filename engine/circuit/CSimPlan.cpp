@@ -209,6 +209,12 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->scratchFlags = Array<char>(3 * n * n, ok);
     plan->scratchInts = Array<int32_t>(2 * n, ok);
     plan->shape = Array<int32_t>(2 + 5 * 4 * e + 2 * (n + 1) + 2 * n * n, ok);
+    plan->columnOpStart = Array<int32_t>(columns + 1, ok);
+    plan->columnOps = Array<int32_t>(4 * e, ok);
+    plan->columnLStart = Array<int32_t>(columns * (n + 1), ok);
+    plan->columnUStart = Array<int32_t>(columns * (n + 1), ok);
+    plan->columnLTerms = Array<int32_t>(columns * n * n, ok);
+    plan->columnUTerms = Array<int32_t>(columns * n * n, ok);
     if (!ok)
     {
         Free(plan);
@@ -236,7 +242,8 @@ void CSimPlan::Free(CSimPlan* plan)
                        plan->previousIterate, plan->solution, plan->laneSolution, plan->snapshot, plan->deferred,
                        plan->scratch,       plan->scratchFlags, plan->scratchInts, plan->opColumns,
                        plan->vectorUnknown, plan->statePairs,    plan->stateInputs, plan->stateMatrix2, plan->stateOutput2,
-                       plan->stateSolution, plan->stateSlots, plan->shape };
+                       plan->stateSolution, plan->stateSlots, plan->shape, plan->columnOpStart, plan->columnOps,
+                       plan->columnLStart, plan->columnUStart, plan->columnLTerms, plan->columnUTerms };
     for (void* block : blocks)
         KaFree(block);
     KaFree(plan);
@@ -509,6 +516,59 @@ int32_t FindInput(const CSimPlan* plan, int32_t inputs, int32_t k)
     return -1;
 }
 
+// The substitutions of each state-space column over the factors' pattern:
+// the right-side operations of the column, and in each row the products
+// whose other factor can be nonzero in that column (it is +0 in the forward
+// pass, a signed zero in the back pass otherwise). A sum there never is -0
+// (it starts from +0 or a sum of the right side's factors), so leaving out a
+// product of a signed zero changes no bit.
+void StateSpaceColumns(CSimPlan* plan, int32_t columns)
+{
+    const int32_t n = plan->n;
+    char* nz = plan->scratchFlags;
+    int32_t ops = 0, lt = 0, ut = 0;
+    for (int32_t c = 0; c < columns; ++c)
+    {
+        plan->columnOpStart[c] = ops;
+        for (int32_t i = 0; i < n; ++i)
+            nz[i] = 0;
+        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+            if (plan->opColumns[k] == c)
+            {
+                plan->columnOps[ops++] = k;
+                nz[plan->rhsOps[k].row] = 1;
+            }
+        // Row i's forward terms from lRow[i] to lRow[i + 1]; the back pass
+        // takes row n - 1 - s at step s, its terms from uStep[s] to uStep[s + 1].
+        int32_t* lRow = plan->columnLStart + (size_t) c * (n + 1);
+        int32_t* uStep = plan->columnUStart + (size_t) c * (n + 1);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            lRow[i] = lt;
+            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+                if (nz[plan->lColumn[t]] != 0)
+                {
+                    plan->columnLTerms[lt++] = t;
+                    nz[i] = 1;
+                }
+        }
+        lRow[n] = lt;
+        for (int32_t step = 0; step < n; ++step)
+        {
+            const int32_t i = n - 1 - step;
+            uStep[step] = ut;
+            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+                if (nz[plan->uColumn[t]] != 0)
+                {
+                    plan->columnUTerms[ut++] = t;
+                    nz[i] = 1;
+                }
+        }
+        uStep[n] = ut;
+    }
+    plan->columnOpStart[columns] = ops;
+}
+
 // The structure of the state-space form of a linear circuit (CSimPlan.h)
 // from the right-side operations of BuildLinear: the states, the inputs, each
 // operation's column and the inductors' states. False when the right side
@@ -609,6 +669,7 @@ bool StateSpaceShape(CSimPlan* plan, int32_t* stateCount, int32_t* inputCount)
         plan->stateSlots[2 * i] = plan->inductors[i].slot;
         plan->stateSlots[2 * i + 1] = FindState(plan, states, plan->inductors[i].slot, -1);
     }
+    StateSpaceColumns(plan, columns);
     *stateCount = states;
     *inputCount = inputs;
     return true;
@@ -623,26 +684,40 @@ bool StateSpaceNumbers(CSimPlan* plan, int32_t states, int32_t inputs)
     const int32_t columns = states + inputs + 1;
     // The unknowns of each column: its right side through the factors (rows
     // in the order the forward pass reads them, see BuildLinear).
+    // The products StateSpaceColumns leaves out are signed zeros.
     double* b = plan->scratch;
     for (int32_t c = 0; c < columns; ++c)
     {
         for (int32_t i = 0; i < n; ++i)
             b[i] = 0.0;
-        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
-            if (plan->opColumns[k] == c)
-                b[plan->rhsOps[k].row] += plan->rhsOps[k].set != 0 ? 1.0 : plan->rhsOps[k].c;
+        for (int32_t q = plan->columnOpStart[c]; q < plan->columnOpStart[c + 1]; ++q)
+        {
+            const CSimRhsOp& op = plan->rhsOps[plan->columnOps[q]];
+            b[op.row] += op.set != 0 ? 1.0 : op.c;
+        }
+        const int32_t* lRow = plan->columnLStart + (size_t) c * (n + 1);
         for (int32_t i = 0; i < n; ++i)
         {
+            if (lRow[i] == lRow[i + 1])
+                continue;
             double y = b[i];
-            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+            for (int32_t q = lRow[i]; q < lRow[i + 1]; ++q)
+            {
+                const int32_t t = plan->columnLTerms[q];
                 y -= plan->lValue2[2 * t] * b[plan->lColumn[t]];
+            }
             b[i] = y;
         }
-        for (int32_t i = n - 1; i >= 0; --i)
+        const int32_t* uStep = plan->columnUStart + (size_t) c * (n + 1);
+        for (int32_t step = 0; step < n; ++step)
         {
+            const int32_t i = n - 1 - step;
             double y = b[i];
-            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+            for (int32_t q = uStep[step]; q < uStep[step + 1]; ++q)
+            {
+                const int32_t t = plan->columnUTerms[q];
                 y -= plan->uValue2[2 * t] * b[plan->uColumn[t]];
+            }
             b[i] = y * plan->inverseDiagonal2[2 * i];
         }
         for (int32_t i = 0; i < n; ++i)

@@ -271,6 +271,15 @@ struct CSimPlan
     int32_t* stateSlots;         // 2 per inductor (plan->inductors order): vector index, state
     CSimLinearRunFn stateRun1;   // the state-space run for one and two lanes, or null
     CSimLinearRunFn stateRun2;
+    // Its derivation per column (StateSpaceColumns): the right-side operations
+    // of each column, and the products of each row's substitutions that can
+    // be nonzero there (indices into lColumn and uColumn).
+    int32_t* columnOpStart; // columns + 1
+    int32_t* columnOps;
+    int32_t* columnLStart;  // columns x (n + 1): row i's forward terms from [i] to [i + 1]
+    int32_t* columnLTerms;
+    int32_t* columnUStart;  // columns x (n + 1): the back pass's step s (row n - 1 - s) from [s] to [s + 1]
+    int32_t* columnUTerms;
 
     // Newton: what does not depend on the pivot order.
     double* constantRhs2; // n, twice

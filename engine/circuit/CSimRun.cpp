@@ -244,7 +244,9 @@ void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* 
     const double* F = plan->stateMatrix2;
     const double* f = plan->stateOutput2;
     double lane[L];
-    V v[NC], last[NC];
+    // Two vectors of columns taking turns: a sample reads one and writes
+    // the next states into the other, which the next sample reads.
+    V va[NC], vb[NC];
     // The states from the previous state: between calls the state is the
     // circuit's whole memory.
     for (int32_t j = 0; j < ns; ++j)
@@ -255,21 +257,22 @@ void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* 
             const double* vp = sim->previousState[channels[l]];
             lane[l] = b >= 0 ? vp[a] - vp[b] : vp[a];
         }
-        v[j] = LN::Load(lane);
+        va[j] = LN::Load(lane);
     }
     for (int32_t i = 1; i < plan->stateInputCount; ++i)
     {
         for (int32_t l = 0; l < L; ++l)
             lane[l] = sim->state[channels[l]][plan->stateInputs[i]];
-        v[first + i] = LN::Load(lane);
+        va[first + i] = LN::Load(lane);
     }
-    v[NC - 1] = LN::Splat(1.0);
-    for (int32_t s = 0; s < count; ++s)
-    {
+    va[NC - 1] = LN::Splat(1.0);
+    for (int32_t c = ns; c < NC; ++c)
+        vb[c] = va[c];
+    auto sample = [&](V* v, V* next, int32_t s) CSIM_LAMBDA_INLINE {
         for (int32_t l = 0; l < L; ++l)
             lane[l] = in[channels[l]][s];
         v[first] = LN::Load(lane);
-        V p[NC], z[NC];
+        V p[NC];
         CSimUnroll<0, NC>([&](auto c) { p[c] = O::Pair(f, c) * v[c]; });
         LN::Store(lane, TreeSum<0, NC>(p));
         for (int32_t l = 0; l < L; ++l)
@@ -278,12 +281,18 @@ void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* 
         {
             const double* row = F + (size_t) 2 * j * NC;
             CSimUnroll<0, NC>([&](auto c) { p[c] = O::Pair(row, c) * v[c]; });
-            z[j] = TreeSum<0, NC>(p);
+            next[j] = TreeSum<0, NC>(p);
         }
-        CSimUnroll<0, NC>([&](auto c) { last[c] = v[c]; });
-        for (int32_t j = 0; j < ns; ++j)
-            v[j] = z[j];
+    };
+    int32_t s = 0;
+    for (; s + 1 < count; s += 2)
+    {
+        sample(va, vb, s);
+        sample(vb, va, s + 1);
     }
+    if (s < count)
+        sample(va, vb, s);
+    const V* last = count % 2 == 0 ? vb : va; // the columns of the last sample
     // The last sample's node voltages, its input and the inductor currents
     // after it: the state and the previous state of every lane's channel. The
     // node voltages come from the right side and the substitutions, as the
@@ -344,9 +353,12 @@ bool StateRunFits(const CSimPlan* plan, const CSim* sim, const int32_t* channels
     bool fits = true;
     for (int32_t l = 0; l < lanes; ++l)
     {
+        // Every sample tested, without a branch each (a NaN fails too).
         const double* x = in[channels[l]];
+        bool inputs = true;
         for (int32_t s = 0; s < count; ++s)
-            fits = fits && std::fabs(x[s]) <= largest;
+            inputs &= std::fabs(x[s]) <= largest;
+        fits = fits && inputs;
         const double* v = sim->state[channels[l]];
         const double* vp = sim->previousState[channels[l]];
         for (int32_t j = 0; j < plan->stateCount; ++j)
