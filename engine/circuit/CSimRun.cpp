@@ -296,44 +296,44 @@ void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* 
     // The last sample's node voltages, its input and the inductor currents
     // after it: the state and the previous state of every lane's channel. The
     // node voltages come from the right side and the substitutions, as the
-    // per-sample kernels solve them, not from the explicit inverse.
+    // per-sample kernels solve them, not from the explicit inverse; the lanes
+    // go through them together.
     const int32_t n = plan->n;
-    double* b = plan->rhs;
+    double* b = plan->rhs; // n entries of L lanes
+    const V zero = LN::Splat(0.0);
+    for (int32_t i = 0; i < n; ++i)
+        O::St(b, i, zero);
+    for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+    {
+        const CSimRhsOp& op = plan->rhsOps[k];
+        const int32_t c = plan->opColumns[k];
+        const V value = c >= 0 ? last[c] : zero;
+        O::St(b, op.row, op.set != 0 ? value : O::Ld(b, op.row) + LN::Splat(op.c) * value);
+    }
+    for (int32_t i = 0; i < n; ++i)
+    {
+        V y = O::Ld(b, i);
+        for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+            y = y - O::Pair(plan->lValue2, t) * O::Ld(b, plan->lColumn[t]);
+        O::St(b, i, y);
+    }
+    for (int32_t i = n - 1; i >= 0; --i)
+    {
+        V y = O::Ld(b, i);
+        for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+            y = y - O::Pair(plan->uValue2, t) * O::Ld(b, plan->uColumn[t]);
+        O::St(b, i, y * O::Pair(plan->inverseDiagonal2, i));
+    }
     for (int32_t l = 0; l < L; ++l)
     {
         double* x = sim->state[channels[l]];
-        double column[NC];
-        CSimUnroll<0, NC>([&](auto c) { column[c] = LN::Get(last[c], l); });
-        for (int32_t i = 0; i < n; ++i)
-            b[i] = 0.0;
-        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
-        {
-            const CSimRhsOp& op = plan->rhsOps[k];
-            const int32_t c = plan->opColumns[k];
-            const double value = c >= 0 ? column[c] : 0.0;
-            b[op.row] = op.set != 0 ? value : b[op.row] + op.c * value;
-        }
-        for (int32_t i = 0; i < n; ++i)
-        {
-            double y = b[i];
-            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
-                y = y - plan->lValue2[2 * t] * b[plan->lColumn[t]];
-            b[i] = y;
-        }
-        for (int32_t i = n - 1; i >= 0; --i)
-        {
-            double y = b[i];
-            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
-                y = y - plan->uValue2[2 * t] * b[plan->uColumn[t]];
-            b[i] = y * plan->inverseDiagonal2[2 * i];
-        }
         for (int32_t k = 0; k < n; ++k)
-            x[plan->unknownVector[k]] = b[k];
-        x[plan->inputIndex] = column[first];
+            x[plan->unknownVector[k]] = b[(size_t) k * L + l];
+        x[plan->inputIndex] = LN::Get(last[first], l);
         for (int32_t i = 0; i < plan->inductorCount; ++i)
         {
             const CSimInductorOp& op = plan->inductors[i];
-            x[op.slot] = column[plan->stateSlots[2 * i + 1]] + (x[op.node1] - x[op.node2]) / op.denominator;
+            x[op.slot] = LN::Get(last[plan->stateSlots[2 * i + 1]], l) + (x[op.node1] - x[op.node2]) / op.denominator;
         }
         CopyVector(sim->previousState[channels[l]], x, m);
     }
