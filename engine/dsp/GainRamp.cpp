@@ -94,6 +94,29 @@ void ProcessRamp(Ramp* ramp, const T* const* in, T* const* out, uint64_t n)
             Scale(in[c] + m, out[c] + m, ramp->gain, n - m);
 }
 
+template <typename Ramp, typename T>
+void RampGains(Ramp* ramp, T* gains, uint64_t n)
+{
+    uint64_t m = 0;
+    if (ramp->remaining > 0)
+    {
+        // As ProcessRamp steps the gain.
+        m = ramp->remaining < n ? ramp->remaining : n;
+        const T step = ramp->step;
+        const bool inDb = ramp->inDb != 0;
+        T g = ramp->gain;
+        for (uint64_t i = 0; i < m; ++i)
+        {
+            gains[i] = g;
+            g = inDb ? g * step : g + step;
+        }
+        ramp->remaining -= m;
+        ramp->gain = ramp->remaining == 0 ? ramp->target : g;
+    }
+    for (uint64_t i = m; i < n; ++i)
+        gains[i] = ramp->gain;
+}
+
 /** q ^ (1 / n) for q > 0. A power of two takes square roots, which round
     exactly alike on every platform (pow need not), so the product's ramps
     sound the same wherever it runs. */
@@ -184,6 +207,11 @@ void GainRampD::ApplyConstant(const GainRampD* ramp, const double* const* in, do
 void GainRampD::Process(GainRampD* ramp, const double* const* in, double* const* out, uint64_t n)
 {
     ProcessRamp(ramp, in, out, n);
+}
+
+void GainRampD::Gains(GainRampD* ramp, double* gains, uint64_t n)
+{
+    RampGains(ramp, gains, n);
 }
 
 void GainRampD::SetGain(GainRampD* ramp, double g)
