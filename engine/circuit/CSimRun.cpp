@@ -353,12 +353,18 @@ bool StateRunFits(const CSimPlan* plan, const CSim* sim, const int32_t* channels
     bool fits = true;
     for (int32_t l = 0; l < lanes; ++l)
     {
-        // Every sample tested, without a branch each (a NaN fails too).
+        // Every sample tested, two at a time and without a branch each (a
+        // NaN fails too).
+        using LN = Lanes<2>;
         const double* x = in[channels[l]];
-        bool inputs = true;
-        for (int32_t s = 0; s < count; ++s)
-            inputs &= std::fabs(x[s]) <= largest;
-        fits = fits && inputs;
+        const LN::V limit = LN::Splat(largest);
+        int inputs = 3;
+        int32_t s = 0;
+        for (; s + 1 < count; s += 2)
+            inputs &= LN::NotAbove(LN::Abs(LN::Load(x + s)), limit);
+        if (s < count && !(std::fabs(x[s]) <= largest))
+            inputs = 0;
+        fits = fits && inputs == 3;
         const double* v = sim->state[channels[l]];
         const double* vp = sim->previousState[channels[l]];
         for (int32_t j = 0; j < plan->stateCount; ++j)
