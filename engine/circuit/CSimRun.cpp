@@ -229,8 +229,10 @@ CSIM_INLINE V TreeSum(const V* p)
 
 /** A linear circuit's samples from its state-space form (CSimPlan.h), NC
     columns: z' = F v and y = f v with v = [z; inputs; 1], the node voltages
-    of the last sample into the state at the end. */
-template <int32_t NC, int L>
+    of the last sample into the state at the end. OneInput: the input node is
+    the only input, so the NC - 2 states are known here and their rows are
+    unrolled. */
+template <int32_t NC, int L, bool OneInput>
 void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* const* in, double* const* out,
               int32_t count)
 {
@@ -277,12 +279,16 @@ void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* 
         LN::Store(lane, TreeSum<0, NC>(p));
         for (int32_t l = 0; l < L; ++l)
             out[channels[l]][s] = lane[l];
-        for (int32_t j = 0; j < ns; ++j)
-        {
+        auto state = [&](int32_t j) CSIM_LAMBDA_INLINE {
             const double* row = F + (size_t) 2 * j * NC;
             CSimUnroll<0, NC>([&](auto c) { p[c] = O::Pair(row, c) * v[c]; });
             next[j] = TreeSum<0, NC>(p);
-        }
+        };
+        if constexpr (OneInput)
+            CSimUnroll<0, NC - 2>([&](auto j) { state(j); });
+        else
+            for (int32_t j = 0; j < ns; ++j)
+                state(j);
     };
     int32_t s = 0;
     for (; s + 1 < count; s += 2)
@@ -380,16 +386,18 @@ bool StateRunFits(const CSimPlan* plan, const CSim* sim, const int32_t* channels
 }
 
 template <int32_t NC>
-constexpr CSimLinearRunFn StateRunOf(int32_t lanes)
+constexpr CSimLinearRunFn StateRunOf(int32_t lanes, bool oneInput)
 {
-    return lanes == 1 ? &StateRun<NC, 1> : &StateRun<NC, 2>;
+    if (oneInput)
+        return lanes == 1 ? &StateRun<NC, 1, true> : &StateRun<NC, 2, true>;
+    return lanes == 1 ? &StateRun<NC, 1, false> : &StateRun<NC, 2, false>;
 }
 
 template <int32_t... C>
-CSimLinearRunFn StateRunIn(int32_t columns, int32_t lanes, std::integer_sequence<int32_t, C...>)
+CSimLinearRunFn StateRunIn(int32_t columns, int32_t lanes, bool oneInput, std::integer_sequence<int32_t, C...>)
 {
     CSimLinearRunFn run = nullptr;
-    ((run = columns == C + 2 ? StateRunOf<C + 2>(lanes) : run), ...);
+    ((run = columns == C + 2 ? StateRunOf<C + 2>(lanes, oneInput) : run), ...);
     return run;
 }
 } // namespace
@@ -399,7 +407,7 @@ CSimLinearRunFn CSimStateRunFor(int32_t states, int32_t inputs, int32_t lanes)
     const int32_t columns = states + inputs + 1;
     if (states < 1 || inputs < 1 || columns > stateRunColumns || (lanes != 1 && lanes != 2))
         return nullptr;
-    return StateRunIn(columns, lanes, std::make_integer_sequence<int32_t, stateRunColumns - 1> {});
+    return StateRunIn(columns, lanes, inputs == 1, std::make_integer_sequence<int32_t, stateRunColumns - 1> {});
 }
 
 int CSimInterpretIterate1(CSimPlan* plan, const CSimNewtonProgram* prog, double* big)
