@@ -8,6 +8,7 @@
 #include "engine/circuit/CSim.h"
 #include "engine/circuit/CSimKernel.h"
 #include "engine/circuit/CSimLanes.h"
+#include "engine/circuit/CSimRefresh.h"
 #include "engine/numerics/Matrix.h"
 #include "engine/numerics/SplineTable.h"
 
@@ -394,7 +395,11 @@ void PermutationOf(const int32_t* pivots, int32_t n, int32_t* permutation)
     }
 }
 
-bool BuildLinear(CSimPlan* plan, CSim* sim)
+// A linear circuit's right side and factors. factors, when given, names
+// the entries of the factors that can be nonzero (from the replayed
+// factorisation, CSimRefresh.h): the others are signed zeros, which the
+// factors leave out anyway, so only those are looked at.
+bool BuildLinear(CSimPlan* plan, CSim* sim, const CSimLuReplay* factors = nullptr)
 {
     const int32_t n = plan->n;
     if (!BuildTransientRhs(plan, sim))
@@ -410,39 +415,50 @@ bool BuildLinear(CSimPlan* plan, CSim* sim)
 
     double** a = sim->matrix;
     int32_t lc = 0, uc = 0;
-    for (int32_t i = 0; i < n; ++i)
+    bool finite = true;
+    auto lower = [&](int32_t i, int32_t j) {
+        finite = finite && Finite(a[i][j]);
+        if (a[i][j] != 0.0)
+        {
+            plan->lColumn[lc] = j;
+            Duplicate(&plan->lValue2[2 * lc], a[i][j]);
+            ++lc;
+        }
+    };
+    auto upper = [&](int32_t i, int32_t j) {
+        finite = finite && Finite(a[i][j]);
+        if (a[i][j] != 0.0)
+        {
+            plan->uColumn[uc] = j;
+            Duplicate(&plan->uValue2[2 * uc], a[i][j]);
+            ++uc;
+        }
+    };
+    for (int32_t i = 0; i < n && finite; ++i)
     {
         plan->lStart[i] = lc;
-        for (int32_t j = 0; j < i; ++j)
-        {
-            if (!Finite(a[i][j]))
-                return false;
-            if (a[i][j] != 0.0)
-            {
-                plan->lColumn[lc] = j;
-                Duplicate(&plan->lValue2[2 * lc], a[i][j]);
-                ++lc;
-            }
-        }
+        if (factors != nullptr)
+            for (int32_t q = factors->lowerStart[i]; q < factors->lowerStart[i + 1]; ++q)
+                lower(i, factors->lower[q]);
+        else
+            for (int32_t j = 0; j < i; ++j)
+                lower(i, j);
         // The back pass takes a row's terms from the last column down, so that
         // the unknown solved just before enters last: the chain from one
         // unknown to the next is one product and one subtraction.
         plan->uStart[i] = uc;
-        for (int32_t j = n - 1; j > i; --j)
-        {
-            if (!Finite(a[i][j]))
-                return false;
-            if (a[i][j] != 0.0)
-            {
-                plan->uColumn[uc] = j;
-                Duplicate(&plan->uValue2[2 * uc], a[i][j]);
-                ++uc;
-            }
-        }
+        if (factors != nullptr)
+            for (int32_t q = factors->upperStart[i]; q < factors->upperStart[i + 1]; ++q)
+                upper(i, factors->upper[q]);
+        else
+            for (int32_t j = n - 1; j > i; --j)
+                upper(i, j);
         if (!Finite(a[i][i]) || a[i][i] == 0.0)
             return false;
         Duplicate(&plan->inverseDiagonal2[2 * i], 1.0 / a[i][i]);
     }
+    if (!finite)
+        return false;
     plan->lStart[n] = lc;
     plan->uStart[n] = uc;
     return true;
@@ -1313,7 +1329,7 @@ void CSimPlan::Build(CSimPlan* plan, CSim* sim)
     }
 }
 
-bool CSimPlan::Rebuild(CSimPlan* plan, CSim* sim)
+bool CSimPlan::Rebuild(CSimPlan* plan, CSim* sim, const CSimLuReplay* factors)
 {
     Invalidate(plan);
     if (plan->rebuildable == 0 || sim->nonlinear != 0 || plan->n != sim->unknowns || plan->m != sim->vectorSize)
@@ -1321,7 +1337,7 @@ bool CSimPlan::Rebuild(CSimPlan* plan, CSim* sim)
     DeriveCommon(plan, sim);
     // The shape must come out as the last Build derived it: then the state-
     // space structure and the compiled runs it chose hold as they are.
-    if (!BuildLinear(plan, sim) || LinearShape(plan, plan->shape, true) < 0)
+    if (!BuildLinear(plan, sim, factors) || LinearShape(plan, plan->shape, true) < 0)
         return false;
     if (plan->stateShaped != 0
         && (plan->stateCount == 0 || !StateSpaceNumbers(plan, plan->stateCount, plan->stateInputCount)))

@@ -55,6 +55,7 @@
 struct CSim;
 struct CSimPlan;
 struct CSimNewtonProgram;
+struct CSimLuReplay;
 struct SplineTable;
 
 /** A compiled linear run (CSimKernel.h) for one- or two-lane groups. */
@@ -341,10 +342,11 @@ struct CSimPlan
     static void Build(CSimPlan* plan, CSim* sim);
     /** Derives again the numbers of a linear circuit's programs, after a
         preparation that kept their structure (the same pivot order and
-        element lists), in the operations Build performs; false when the
-        last Build derived none or the shape would come out otherwise, and
-        Build must run. */
-    static bool Rebuild(CSimPlan* plan, CSim* sim);
+        element lists), in the operations Build performs; factors names the
+        entries of the factors that can be nonzero (CSimRefresh.h). False
+        when the last Build derived none or the shape would come out
+        otherwise, and Build must run. */
+    static bool Rebuild(CSimPlan* plan, CSim* sim, const CSimLuReplay* factors);
 
     /** The programs match the simulator's present sample rate and element
         values (a walk over the element list). */

@@ -45,16 +45,23 @@ bool AllocateReplay(CSimLuReplay* r, size_t n)
     r->candidates = KaCallocArray<int32_t>(n * n);
     r->belowStart = KaCallocArray<int32_t>(n + 1);
     r->below = KaCallocArray<int32_t>(n * n);
+    r->lowerStart = KaCallocArray<int32_t>(n + 1);
+    r->lower = KaCallocArray<int32_t>(n * n);
+    r->upperStart = KaCallocArray<int32_t>(n + 1);
+    r->upper = KaCallocArray<int32_t>(n * n);
     return r->zeroMask != nullptr && r->stamped != nullptr && r->rowEnd != nullptr && r->pivots != nullptr
            && r->sumStart != nullptr && r->sums != nullptr && r->termA != nullptr && r->termB != nullptr
            && r->candidateStart != nullptr && r->candidates != nullptr && r->belowStart != nullptr
-           && r->below != nullptr;
+           && r->below != nullptr && r->lowerStart != nullptr && r->lower != nullptr && r->upperStart != nullptr
+           && r->upper != nullptr;
 }
 
 void FreeReplay(CSimLuReplay* r)
 {
-    void* blocks[] = { r->zeroMask, r->stamped, r->rowEnd,         r->pivots,     r->sumStart,   r->sums,
-                       r->termA,    r->termB,   r->candidateStart, r->candidates, r->belowStart, r->below };
+    void* blocks[] = { r->zeroMask,   r->stamped,    r->rowEnd,     r->pivots,     r->sumStart,
+                       r->sums,       r->termA,      r->termB,      r->candidateStart, r->candidates,
+                       r->belowStart, r->below,      r->lowerStart, r->lower,      r->upperStart,
+                       r->upper };
     for (void* block : blocks)
         KaFree(block);
 }
@@ -204,6 +211,20 @@ void CSimRefresh::RecordFactorisation(CSimRefresh* refresh, CSimLuReplays* repla
     replay->sumStart[n] = sums;
     replay->candidateStart[n] = candidates;
     replay->belowStart[n] = below;
+    int32_t lower = 0, upper = 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        replay->lowerStart[i] = lower;
+        for (int32_t j = 0; j < i; ++j)
+            if (nz[i * n + j] != 0)
+                replay->lower[lower++] = j;
+        replay->upperStart[i] = upper;
+        for (int32_t j = n - 1; j > i; --j)
+            if (nz[i * n + j] != 0)
+                replay->upper[upper++] = j;
+    }
+    replay->lowerStart[n] = lower;
+    replay->upperStart[n] = upper;
     replay->valid = 1;
     replays->last = replays->next;
     replays->next = (replays->next + 1) % csimRefreshOrders;
@@ -352,7 +373,7 @@ bool CSimRefresh::Prepare(CSim* sim)
 
     if (!CSim::RefreshCouplings(sim))
         return false;
-    if (!CSimPlan::Rebuild(sim->plan, sim))
+    if (!CSimPlan::Rebuild(sim->plan, sim, &refresh->transient.orders[refresh->transient.last]))
         CSimPlan::Build(sim->plan, sim);
     refresh->replays = CSimAddCount(refresh->replays, 1);
     return true;

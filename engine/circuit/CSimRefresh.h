@@ -67,6 +67,10 @@ struct CSimLuReplay
     int32_t* candidates;     // increasing)
     int32_t* belowStart;     // n + 1: column j's entries below the pivot that can be nonzero,
     int32_t* below;          // after the exchange (positions)
+    int32_t* lowerStart;     // n + 1: the entries of the factors that can be nonzero, by row:
+    int32_t* lower;          // left of the diagonal, columns increasing,
+    int32_t* upperStart;     // n + 1: and right of it, columns decreasing
+    int32_t* upper;
 };
 
 /** Pivot orders remembered per factorisation: a moving pot can tip one
