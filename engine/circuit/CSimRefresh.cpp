@@ -314,14 +314,7 @@ bool CSimRefresh::Factor(CSimLuReplays* replays, double** a, int32_t n, int32_t*
         }
         if (imax != j)
         {
-            double* r1 = x + (size_t) imax * n;
-            double* r2 = x + (size_t) j * n;
-            for (int32_t c = 0; c < n; ++c)
-            {
-                const double t = r1[c];
-                r1[c] = r2[c];
-                r2[c] = t;
-            }
+            SwapVectors(x + (size_t) imax * n, x + (size_t) j * n, n);
             *parity = -*parity;
             scale[imax] = scale[j];
         }

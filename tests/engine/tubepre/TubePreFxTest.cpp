@@ -1162,7 +1162,12 @@ TEST(TubePreFxTest, ProcessingAllocatesNothing)
     static int64_t calls = 0;
     Effect e(2);
     std::vector<std::vector<float>> buf = Guitar(2, 512);
-    auto process = [&] {
+    // Every allocation and release counted while on.
+    auto count = [](bool on) {
+        KaMallocHook = nullptr;
+        KaFreeHook = nullptr;
+        if (!on)
+            return;
         KaMallocHook = [](size_t size) -> void* {
             ++calls;
             return std::malloc(size);
@@ -1171,10 +1176,12 @@ TEST(TubePreFxTest, ProcessingAllocatesNothing)
             ++calls;
             std::free(block);
         };
+    };
+    auto process = [&] {
+        count(true);
         for (size_t pos = 0; pos < 512; pos += 128)
             e.Process(buf, pos, 128);
-        KaMallocHook = nullptr;
-        KaFreeHook = nullptr;
+        count(false);
     };
     struct Change
     {
@@ -1195,14 +1202,7 @@ TEST(TubePreFxTest, ProcessingAllocatesNothing)
     // where a pivot order is new, the full path) while the drive ramps.
     auto replays = [&] { return e.Fx()->eqPair->simA->refresh->replays + e.Fx()->eqPair->simB->refresh->replays; };
     const int32_t replaysBefore = replays();
-    KaMallocHook = [](size_t size) -> void* {
-        ++calls;
-        return std::malloc(size);
-    };
-    KaFreeHook = [](void* block) {
-        ++calls;
-        std::free(block);
-    };
+    count(true);
     for (int32_t step = 0; step < 64; ++step)
     {
         const float x = std::sin(0.37f * (float) step);
@@ -1211,8 +1211,7 @@ TEST(TubePreFxTest, ProcessingAllocatesNothing)
             e.Rec(band).SetValue(step % 9 == 4 ? -12.0f : 12.0f * std::sin(0.21f * (float) (step * band)));
         e.Process(buf, (size_t) (step % 8) * 64, 64);
     }
-    KaMallocHook = nullptr;
-    KaFreeHook = nullptr;
+    count(false);
     EXPECT_GT(replays(), replaysBefore + 8);
     const std::vector<float> noise = GaussianNoise(512, 1.0, 7u);
     for (size_t c = 0; c < 2; ++c)
