@@ -493,8 +493,9 @@ int32_t CSim::Prepare(CSim* sim)
     CSimPlan::Invalidate(sim->plan);
     if (sim->refreshValues != 0 && CSimRefresh::Prepare(sim))
         return csimOk;
-    // The full path; a linear circuit's records what the value-only route
-    // replays, which stays off until the whole preparation succeeded.
+    // The full path. For a linear circuit it records what the value-only
+    // route replays; that route stays off until the whole preparation has
+    // succeeded.
     CSimRefresh* refresh = sim->nonlinear == 0 ? sim->refresh : nullptr;
     if (refresh != nullptr)
         refresh->ready = 0;

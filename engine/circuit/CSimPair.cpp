@@ -122,8 +122,9 @@ int32_t CSimPair::ProcessCrossfade(CSimPair* pair, const double* const* in, doub
         return status;
     status = Solve(pair->active, in, out, n);
     // The standby output faded in, the active one faded out and the two
-    // added, in one pass: per sample the products and the sum of the gains'
-    // own passes. The fade-in gain runs on when the active solve fails.
+    // added in one pass, each sample by the same products and sum as the
+    // gains' own passes and an addition of the channels. The fade-in gain
+    // moves on even when the active solve fails, as it did before that solve.
     constexpr uint64_t piece = 64;
     double gainsIn[piece], gainsOut[piece];
     for (uint64_t done = 0; done < n; done += piece)
