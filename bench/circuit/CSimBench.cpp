@@ -1,10 +1,11 @@
 // Per-sample cost of the two preamp circuits: CSim::ProcessLinear on the EQ
 // (17 unknowns, one substitution per sample) and CSim::ProcessNewton on the
 // amplifier (6 unknowns, a Newton loop per sample), both at 48 kHz on blocks
-// of 256 samples, one channel. The amplifier is driven by a -12 dBFS 220 Hz
-// sine scaled by the default drive gain 0.1, as the effect feeds it after the
-// EQ at default settings; "iterations" is the average number of Newton solves
-// per sample.
+// of 256 samples, one channel; and the cost of one preparation of the EQ
+// after a pot moved. The amplifier is driven by a -12 dBFS 220 Hz sine scaled
+// by the default drive gain 0.1, as the effect feeds it after the EQ at
+// default settings; "iterations" is the average number of Newton solves per
+// sample.
 
 #include "engine/circuit/CSim.h"
 #include "engine/tubepre/Netlists.h"
@@ -83,6 +84,25 @@ void BM_AmpProcessNewton(benchmark::State& state)
     Run(state, sim, true);
     CSim::Delete(sim);
 }
+// A preparation of the stereo EQ as a turning Treble pot asks for it: a
+// new pot position (a sweep over the taper's range), then CSim::Prepare;
+// by the value-only route (valueOnly 1, the product's path) or the full one.
+void BM_EqPrepare(benchmark::State& state)
+{
+    CSim* sim = MakeSim(EqNetlist, EqNetlistCount, EqOutputNode, 2);
+    sim->refreshValues = (int32_t) state.range(0);
+    CSimElement* a = ElementList::FindByName(sim->elements, "P7a");
+    CSimElement* b = ElementList::FindByName(sim->elements, "P7b");
+    int64_t step = 0;
+    for (auto _ : state)
+    {
+        const double x = 0.5 + 0.45 * std::sin(0.01 * (double) step++);
+        a->value = 500000.0 * x;
+        b->value = 500000.0 - a->value;
+        benchmark::DoNotOptimize(CSim::Prepare(sim));
+    }
+    CSim::Delete(sim);
+}
 } // namespace
 
 // Arguments: fast (1: the flat per-sample programs, the product's path; 0:
@@ -90,3 +110,4 @@ void BM_AmpProcessNewton(benchmark::State& state)
 // the two channels then share the kernel). ns_per_sample is per channel.
 BENCHMARK(BM_EqProcessLinear)->ArgNames({ "fast", "channels" })->Args({ 1, 1 })->Args({ 1, 2 })->Args({ 0, 1 });
 BENCHMARK(BM_AmpProcessNewton)->ArgNames({ "fast", "channels" })->Args({ 1, 1 })->Args({ 1, 2 })->Args({ 0, 1 });
+BENCHMARK(BM_EqPrepare)->ArgNames({ "valueOnly" })->Arg(1)->Arg(0);

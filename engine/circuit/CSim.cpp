@@ -5,6 +5,7 @@
 
 #include "engine/base/Alloc.h"
 #include "engine/circuit/CSimPlan.h"
+#include "engine/circuit/CSimRefresh.h"
 #include "engine/base/KaLog.h"
 #include "engine/numerics/Matrix.h"
 
@@ -41,6 +42,7 @@ CSim* CSim::Create(int32_t channels, float sampleRate)
     sim->iterationLimit = 10;
     sim->useFast = 1;
     sim->predictStart = 1;
+    sim->refreshValues = 1;
     // Not initialised yet: Prepare and the solves refuse to run until Init
     // has built the vectors.
     sim->initStatus = csimNoUnknowns;
@@ -412,6 +414,12 @@ int32_t CSim::Init(CSim* sim, ElementList* elements, int32_t outputNode)
     sim->plan = CSimPlan::New(sim);
     if (sim->plan == nullptr)
         return csimNoMemory;
+    if (sim->nonlinear == 0)
+    {
+        sim->refresh = CSimRefresh::New(n);
+        if (sim->refresh == nullptr)
+            return csimNoMemory;
+    }
 
     sim->initStatus = csimOk;
     return Prepare(sim);
@@ -422,6 +430,7 @@ void CSim::Delete(CSim* sim)
     if (sim == nullptr)
         return;
     CSimPlan::Free(sim->plan);
+    CSimRefresh::Free(sim->refresh);
     if (sim->state != nullptr)
         for (int32_t c = 0; c < sim->channels; ++c)
             KaFree(sim->state[c]); // the block holds the previous state too
@@ -482,6 +491,14 @@ int32_t CSim::Prepare(CSim* sim)
     if (sim->initStatus != csimOk || sim->plan == nullptr)
         return sim->initStatus != csimOk ? sim->initStatus : csimNoMemory;
     CSimPlan::Invalidate(sim->plan);
+    if (sim->refreshValues != 0 && CSimRefresh::Prepare(sim))
+        return csimOk;
+    // The full path. For a linear circuit it records what the value-only
+    // route replays; that route stays off until the whole preparation has
+    // succeeded.
+    CSimRefresh* refresh = sim->nonlinear == 0 ? sim->refresh : nullptr;
+    if (refresh != nullptr)
+        refresh->ready = 0;
 
     SetSourceVoltages(sim);
     int32_t status = SolveOperatingPoint(sim);
@@ -494,8 +511,12 @@ int32_t CSim::Prepare(CSim* sim)
     if (sim->nonlinear == 0)
     {
         StampMatrix(sim, 0); // a zero resistor ends the pass; BuildElementLists reports it
+        if (refresh != nullptr)
+            CSimRefresh::RecordPattern(refresh, &refresh->transient, sim->matrix[0]);
         if (LuDecompose(sim->matrix, n, sim->pivots, &parity, sim->rowScales) == 0)
             return csimSingular;
+        if (refresh != nullptr)
+            CSimRefresh::RecordFactorisation(refresh, &refresh->transient, sim->pivots);
     }
     else if (sim->precomputed != 0)
     {
@@ -512,82 +533,125 @@ int32_t CSim::Prepare(CSim* sim)
     ReleaseElementRefList(sim, &sim->tubes);
     status = BuildElementLists(sim);
     if (status == csimOk)
+    {
         CSimPlan::Build(sim->plan, sim);
+        if (refresh != nullptr)
+            refresh->ready = 1;
+    }
     return status;
 }
 
-int32_t CSim::BuildElementLists(CSim* sim)
+namespace
+{
+// What CSim::BuildElementLists makes of one element whose nodes are not both
+// known: the list it enters (tube list included; null for none), its
+// conductance and, for one known node that is not a supply, the coupling it
+// adds (known null for none). csimZeroResistor for a resistor of 0 ohms.
+struct ListRole
+{
+    ElementRefList* list;
+    double g;
+    const CSimNode* known;
+    int32_t unknownIndex;
+};
+
+int32_t RoleOf(CSim* sim, const CSimElement* e, ListRole* role)
 {
     const double fs = sim->sampleRate;
+    role->list = nullptr;
+    role->known = nullptr;
+    role->unknownIndex = -1;
+    switch (e->type)
+    {
+    case csimResistor:
+        if (e->value == 0.0)
+            return csimZeroResistor;
+        role->g = 1.0 / e->value;
+        break;
+    case csimCapacitor:
+        role->g = fs * e->value;
+        role->list = &sim->capacitors;
+        break;
+    case csimInductor:
+        role->g = 1.0 / (fs * e->value);
+        role->list = &sim->inductors;
+        break;
+    case csimTube:
+        role->list = &sim->tubes;
+        return csimOk;
+    default:
+        return csimOk;
+    }
+    // One known node that is not a supply: its term enters per sample.
+    const CSimNode* known = nullptr;
+    if (e->node1Unknown != 0 && e->node2Unknown == 0)
+    {
+        known = e->node2Rec;
+        role->unknownIndex = e->node1Index;
+    }
+    else if (e->node1Unknown == 0 && e->node2Unknown != 0)
+    {
+        known = e->node1Rec;
+        role->unknownIndex = e->node2Index;
+    }
+    if (known != nullptr && known->supply == 0)
+        role->known = known;
+    return csimOk;
+}
+} // namespace
+
+int32_t CSim::BuildElementLists(CSim* sim)
+{
     for (CSimElement* e = sim->elements->first; e != nullptr; e = e->next)
     {
         if (e->node1Unknown == 0 && e->node2Unknown == 0)
             continue;
-        double g;
-        ElementRefList* list = nullptr;
-        switch (e->type)
-        {
-        case csimResistor:
-            if (e->value == 0.0)
-                return csimZeroResistor;
-            g = 1.0 / e->value;
-            break;
-        case csimCapacitor:
-            g = fs * e->value;
-            list = &sim->capacitors;
-            break;
-        case csimInductor:
-            g = 1.0 / (fs * e->value);
-            list = &sim->inductors;
-            break;
-        case csimTube:
+        ListRole role;
+        const int32_t status = RoleOf(sim, e, &role);
+        if (status != csimOk)
+            return status;
+        if (role.list != nullptr)
         {
             ElementRefCell* cell = TakeElementRefCell(sim);
             if (cell != nullptr)
             {
                 cell->element = e;
-                AppendRef(&sim->tubes, cell);
-            }
-            continue;
-        }
-        default:
-            continue;
-        }
-        if (list != nullptr)
-        {
-            ElementRefCell* cell = TakeElementRefCell(sim);
-            if (cell != nullptr)
-            {
-                cell->element = e;
-                AppendRef(list, cell);
+                AppendRef(role.list, cell);
             }
         }
-        // One known node that is not a supply: its term enters per sample.
-        const CSimNode* known = nullptr;
-        int32_t unknownIndex = -1;
-        if (e->node1Unknown != 0 && e->node2Unknown == 0)
-        {
-            known = e->node2Rec;
-            unknownIndex = e->node1Index;
-        }
-        else if (e->node1Unknown == 0 && e->node2Unknown != 0)
-        {
-            known = e->node1Rec;
-            unknownIndex = e->node2Index;
-        }
-        if (known != nullptr && known->supply == 0)
+        if (role.known != nullptr)
         {
             CouplingCell* cell = TakeCouplingCell(sim);
             if (cell != nullptr)
             {
-                cell->conductance = g;
-                cell->unknownIndex = unknownIndex;
-                cell->vectorIndex = known->vectorIndex;
+                cell->conductance = role.g;
+                cell->unknownIndex = role.unknownIndex;
+                cell->vectorIndex = role.known->vectorIndex;
                 AppendCoupling(&sim->couplings, cell);
             }
         }
     }
     return csimOk;
+}
+
+bool CSim::RefreshCouplings(CSim* sim)
+{
+    CouplingCell* cell = sim->couplings.first;
+    for (CSimElement* e = sim->elements->first; e != nullptr; e = e->next)
+    {
+        if (e->node1Unknown == 0 && e->node2Unknown == 0)
+            continue;
+        ListRole role;
+        if (RoleOf(sim, e, &role) != csimOk)
+            return false;
+        if (role.known == nullptr)
+            continue;
+        if (cell == nullptr || cell->unknownIndex != role.unknownIndex || cell->vectorIndex != role.known->vectorIndex)
+            return false;
+        cell->conductance = role.g;
+        cell = cell->next;
+    }
+    return cell == nullptr;
 }
 
 // ---- State hand-over and statistics ----------------------------------------

@@ -58,6 +58,12 @@
 // converge the solutions agree within the test's tolerance (CSimPlan.h has
 // the details; useFast and predictStart switch the differences off for
 // verification).
+//
+// CSim::Prepare of a linear circuit whose structure stayed (only element
+// values or the sample rate changed since its last full preparation, as when
+// a pot turns) recomputes the numbers alone, in the same operations and
+// order, and skips the structural work (CSimRefresh.h); it takes the full
+// path whenever the structure could differ.
 
 #include "engine/circuit/CSimStatus.h"
 #include "engine/circuit/ElementList.h"
@@ -65,6 +71,7 @@
 #include <cstdint>
 
 struct CSimPlan;
+struct CSimRefresh;
 
 /** One per-sample coupling: rhs[unknownIndex] += conductance * V[vectorIndex],
     for a conductance between an unknown and a known node that is not a supply
@@ -163,6 +170,11 @@ struct CSim
                           // prediction and limits cut-off tubes' steps (CSimPlan.h); 0 starts
                           // from the previous solution, as the element-by-element path
                           // (verification only)
+    CSimRefresh* refresh;  // the structure of the last full preparation of a linear circuit,
+                           // for the value-only route (CSimRefresh.h); owned, null otherwise
+    int32_t refreshValues; // 1 from creation: CSim::Prepare of a linear circuit recomputes only
+                           // the numbers while the structure stays (the same bits); 0 takes the
+                           // full path every time (verification only)
 
     // ---- Life cycle and per-sample solves --------------------------------
 
@@ -227,6 +239,10 @@ struct CSim
     /** Rebuilds the capacitor, inductor, tube and coupling lists from the
         pools; csimZeroResistor at once for a resistor of 0 ohms. */
     static int32_t BuildElementLists(CSim* sim);
+    /** The coupling cells' conductances from the present element values,
+        in the lists that CSim::BuildElementLists built; false when the lists
+        would come out otherwise (a zero resistor, another coupling). */
+    static bool RefreshCouplings(CSim* sim);
 
     // ---- Stamping --------------------------------------------------------
 

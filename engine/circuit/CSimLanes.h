@@ -44,6 +44,8 @@ struct Lanes<1>
     /** Bit l set when the comparison holds in lane l. */
     static int Greater(V a, V b) { return a > b ? 1 : 0; }
     static int Less(V a, V b) { return a < b ? 1 : 0; }
+    /** a <= b; false for a NaN. */
+    static int NotAbove(V a, V b) { return a <= b ? 1 : 0; }
     static int EqualZero(V a) { return a == 0.0 ? 1 : 0; }
     /** Lanes whose value is -0. */
     static int NegativeZero(V a) { return a == 0.0 && std::signbit(a) ? 1 : 0; }
@@ -80,6 +82,7 @@ struct Lanes<2>
     static V Max(V a, V b) { return V(_mm_max_pd(a.v, b.v)); }
     static int Greater(V a, V b) { return _mm_movemask_pd(_mm_cmpgt_pd(a.v, b.v)); }
     static int Less(V a, V b) { return _mm_movemask_pd(_mm_cmplt_pd(a.v, b.v)); }
+    static int NotAbove(V a, V b) { return _mm_movemask_pd(_mm_cmple_pd(a.v, b.v)); }
     static int EqualZero(V a) { return _mm_movemask_pd(_mm_cmpeq_pd(a.v, _mm_setzero_pd())); }
     static int NegativeZero(V a)
     {
@@ -133,6 +136,7 @@ struct Lanes<2>
     static V Max(V a, V b) { DoublePair r; r.v[0] = a.v[0] > b.v[0] ? a.v[0] : b.v[0]; r.v[1] = a.v[1] > b.v[1] ? a.v[1] : b.v[1]; return r; }
     static int Greater(V a, V b) { return (a.v[0] > b.v[0] ? 1 : 0) | (a.v[1] > b.v[1] ? 2 : 0); }
     static int Less(V a, V b) { return (a.v[0] < b.v[0] ? 1 : 0) | (a.v[1] < b.v[1] ? 2 : 0); }
+    static int NotAbove(V a, V b) { return (a.v[0] <= b.v[0] ? 1 : 0) | (a.v[1] <= b.v[1] ? 2 : 0); }
     static int EqualZero(V a) { return (a.v[0] == 0.0 ? 1 : 0) | (a.v[1] == 0.0 ? 2 : 0); }
     static int NegativeZero(V a)
     {

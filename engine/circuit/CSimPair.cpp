@@ -1,7 +1,6 @@
 #include "engine/circuit/CSimPair.h"
 
 #include "engine/base/Alloc.h"
-#include "engine/dsp/ChannelOps.h"
 #include "engine/base/KaLog.h"
 
 namespace
@@ -121,13 +120,29 @@ int32_t CSimPair::ProcessCrossfade(CSimPair* pair, const double* const* in, doub
     int32_t status = Solve(pair->standby, in, pair->scratch, n);
     if (status != csimOk)
         return status;
-    GainRampD::Process(pair->fadeIn, pair->scratch, pair->scratch, n);
     status = Solve(pair->active, in, out, n);
-    if (status != csimOk)
-        return status;
-    GainRampD::Process(pair->fadeOut, out, out, n);
-    AddChannelsD(out, pair->scratch, pair->channels, n);
-    return csimOk;
+    // The standby output faded in, the active one faded out and the two
+    // added in one pass, each sample by the same products and sum as the
+    // gains' own passes and an addition of the channels. The fade-in gain
+    // moves on even when the active solve fails, as it did before that solve.
+    constexpr uint64_t piece = 64;
+    double gainsIn[piece], gainsOut[piece];
+    for (uint64_t done = 0; done < n; done += piece)
+    {
+        const uint64_t m = n - done < piece ? n - done : piece;
+        GainRampD::Gains(pair->fadeIn, gainsIn, m);
+        if (status != csimOk)
+            continue;
+        GainRampD::Gains(pair->fadeOut, gainsOut, m);
+        for (int32_t c = 0; c < pair->channels; ++c)
+        {
+            double* y = out[c] + done;
+            const double* x = pair->scratch[c] + done;
+            for (uint64_t i = 0; i < m; ++i)
+                y[i] = gainsOut[i] * y[i] + gainsIn[i] * x[i];
+        }
+    }
+    return status;
 }
 
 int32_t CSimPair::Process(CSimPair* pair, const double* const* in, double* const* out, uint64_t n)

@@ -8,6 +8,7 @@
 #include "engine/circuit/CSim.h"
 #include "engine/circuit/CSimKernel.h"
 #include "engine/circuit/CSimLanes.h"
+#include "engine/circuit/CSimRefresh.h"
 #include "engine/numerics/Matrix.h"
 #include "engine/numerics/SplineTable.h"
 
@@ -208,6 +209,13 @@ CSimPlan* CSimPlan::New(const CSim* sim)
     plan->stateSlots = Array<int32_t>(2 * e, ok);
     plan->scratchFlags = Array<char>(3 * n * n, ok);
     plan->scratchInts = Array<int32_t>(2 * n, ok);
+    plan->shape = Array<int32_t>(2 + 5 * 4 * e + 2 * (n + 1) + 2 * n * n, ok);
+    plan->columnOpStart = Array<int32_t>(columns + 1, ok);
+    plan->columnOps = Array<int32_t>(4 * e, ok);
+    plan->columnLStart = Array<int32_t>(columns * (n + 1), ok);
+    plan->columnUStart = Array<int32_t>(columns * (n + 1), ok);
+    plan->columnLTerms = Array<int32_t>(columns * n * n, ok);
+    plan->columnUTerms = Array<int32_t>(columns * n * n, ok);
     if (!ok)
     {
         Free(plan);
@@ -235,7 +243,8 @@ void CSimPlan::Free(CSimPlan* plan)
                        plan->previousIterate, plan->solution, plan->laneSolution, plan->snapshot, plan->deferred,
                        plan->scratch,       plan->scratchFlags, plan->scratchInts, plan->opColumns,
                        plan->vectorUnknown, plan->statePairs,    plan->stateInputs, plan->stateMatrix2, plan->stateOutput2,
-                       plan->stateSolution, plan->stateSlots };
+                       plan->stateSolution, plan->stateSlots, plan->shape, plan->columnOpStart, plan->columnOps,
+                       plan->columnLStart, plan->columnUStart, plan->columnLTerms, plan->columnUTerms };
     for (void* block : blocks)
         KaFree(block);
     KaFree(plan);
@@ -386,7 +395,11 @@ void PermutationOf(const int32_t* pivots, int32_t n, int32_t* permutation)
     }
 }
 
-bool BuildLinear(CSimPlan* plan, CSim* sim)
+// A linear circuit's right side and factors. factors, when given, names
+// the entries of the factors that can be nonzero (from the replayed
+// factorisation, CSimRefresh.h): the others are signed zeros, which the
+// factors leave out anyway, so only those are looked at.
+bool BuildLinear(CSimPlan* plan, CSim* sim, const CSimLuReplay* factors = nullptr)
 {
     const int32_t n = plan->n;
     if (!BuildTransientRhs(plan, sim))
@@ -402,39 +415,50 @@ bool BuildLinear(CSimPlan* plan, CSim* sim)
 
     double** a = sim->matrix;
     int32_t lc = 0, uc = 0;
-    for (int32_t i = 0; i < n; ++i)
+    bool finite = true;
+    auto lower = [&](int32_t i, int32_t j) {
+        finite = finite && Finite(a[i][j]);
+        if (a[i][j] != 0.0)
+        {
+            plan->lColumn[lc] = j;
+            Duplicate(&plan->lValue2[2 * lc], a[i][j]);
+            ++lc;
+        }
+    };
+    auto upper = [&](int32_t i, int32_t j) {
+        finite = finite && Finite(a[i][j]);
+        if (a[i][j] != 0.0)
+        {
+            plan->uColumn[uc] = j;
+            Duplicate(&plan->uValue2[2 * uc], a[i][j]);
+            ++uc;
+        }
+    };
+    for (int32_t i = 0; i < n && finite; ++i)
     {
         plan->lStart[i] = lc;
-        for (int32_t j = 0; j < i; ++j)
-        {
-            if (!Finite(a[i][j]))
-                return false;
-            if (a[i][j] != 0.0)
-            {
-                plan->lColumn[lc] = j;
-                Duplicate(&plan->lValue2[2 * lc], a[i][j]);
-                ++lc;
-            }
-        }
+        if (factors != nullptr)
+            for (int32_t q = factors->lowerStart[i]; q < factors->lowerStart[i + 1]; ++q)
+                lower(i, factors->lower[q]);
+        else
+            for (int32_t j = 0; j < i; ++j)
+                lower(i, j);
         // The back pass takes a row's terms from the last column down, so that
         // the unknown solved just before enters last: the chain from one
         // unknown to the next is one product and one subtraction.
         plan->uStart[i] = uc;
-        for (int32_t j = n - 1; j > i; --j)
-        {
-            if (!Finite(a[i][j]))
-                return false;
-            if (a[i][j] != 0.0)
-            {
-                plan->uColumn[uc] = j;
-                Duplicate(&plan->uValue2[2 * uc], a[i][j]);
-                ++uc;
-            }
-        }
+        if (factors != nullptr)
+            for (int32_t q = factors->upperStart[i]; q < factors->upperStart[i + 1]; ++q)
+                upper(i, factors->upper[q]);
+        else
+            for (int32_t j = n - 1; j > i; --j)
+                upper(i, j);
         if (!Finite(a[i][i]) || a[i][i] == 0.0)
             return false;
         Duplicate(&plan->inverseDiagonal2[2 * i], 1.0 / a[i][i]);
     }
+    if (!finite)
+        return false;
     plan->lStart[n] = lc;
     plan->uStart[n] = uc;
     return true;
@@ -482,46 +506,105 @@ void BuildLimits(CSimPlan* plan, const CSim* sim)
     }
 }
 
-// The state-space form of a linear circuit (CSimPlan.h) from the right-side
-// operations and factors of BuildLinear; false (stateCount 0) when the right
-// side reads the previous state other than through differences, or the form
-// needs more room than the plan has.
-bool BuildStateSpace(CSimPlan* plan)
+// Lookups of the state-space form over its structure (states and inputs
+// counted so far).
+int32_t SlotOf(const CSimPlan* plan, int32_t k)
 {
-    const int32_t n = plan->n, m = plan->m;
-    plan->stateCount = 0;
-    plan->stateInputCount = 0;
-    plan->stateSlotCount = 0;
+    for (int32_t i = 0; i < plan->inductorCount; ++i)
+        if (plan->inductors[i].slot == k)
+            return i;
+    return -1;
+}
+
+int32_t FindState(const CSimPlan* plan, int32_t states, int32_t a, int32_t b)
+{
+    for (int32_t j = 0; j < states; ++j)
+        if (plan->statePairs[2 * j] == a && plan->statePairs[2 * j + 1] == b)
+            return j;
+    return -1;
+}
+
+int32_t FindInput(const CSimPlan* plan, int32_t inputs, int32_t k)
+{
+    for (int32_t i = 0; i < inputs; ++i)
+        if (plan->stateInputs[i] == k)
+            return i;
+    return -1;
+}
+
+// The substitutions of each state-space column over the factors' pattern:
+// the right-side operations of the column, and in each row the products
+// whose other factor can be nonzero in that column (it is +0 in the forward
+// pass, a signed zero in the back pass otherwise). A sum there never is -0
+// (it starts from +0 or a sum of the right side's factors), so leaving out a
+// product of a signed zero changes no bit.
+void StateSpaceColumns(CSimPlan* plan, int32_t columns)
+{
+    const int32_t n = plan->n;
+    char* nz = plan->scratchFlags;
+    int32_t ops = 0, lt = 0, ut = 0;
+    for (int32_t c = 0; c < columns; ++c)
+    {
+        plan->columnOpStart[c] = ops;
+        for (int32_t i = 0; i < n; ++i)
+            nz[i] = 0;
+        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+            if (plan->opColumns[k] == c)
+            {
+                plan->columnOps[ops++] = k;
+                nz[plan->rhsOps[k].row] = 1;
+            }
+        // Row i's forward terms from lRow[i] to lRow[i + 1]; the back pass
+        // takes row n - 1 - s at step s, its terms from uStep[s] to uStep[s + 1].
+        int32_t* lRow = plan->columnLStart + (size_t) c * (n + 1);
+        int32_t* uStep = plan->columnUStart + (size_t) c * (n + 1);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            lRow[i] = lt;
+            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+                if (nz[plan->lColumn[t]] != 0)
+                {
+                    plan->columnLTerms[lt++] = t;
+                    nz[i] = 1;
+                }
+        }
+        lRow[n] = lt;
+        for (int32_t step = 0; step < n; ++step)
+        {
+            const int32_t i = n - 1 - step;
+            uStep[step] = ut;
+            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+                if (nz[plan->uColumn[t]] != 0)
+                {
+                    plan->columnUTerms[ut++] = t;
+                    nz[i] = 1;
+                }
+        }
+        uStep[n] = ut;
+    }
+    plan->columnOpStart[columns] = ops;
+}
+
+// The structure of the state-space form of a linear circuit (CSimPlan.h)
+// from the right-side operations of BuildLinear: the states, the inputs, each
+// operation's column and the inductors' states. False when the right side
+// reads the previous state other than through differences, or the form needs
+// more room than the plan has.
+bool StateSpaceShape(CSimPlan* plan, int32_t* stateCount, int32_t* inputCount)
+{
+    const int32_t m = plan->m;
     const int32_t* unknownOf = plan->vectorUnknown;
-    auto slotOf = [&](int32_t k) {
-        for (int32_t i = 0; i < plan->inductorCount; ++i)
-            if (plan->inductors[i].slot == k)
-                return i;
-        return -1;
-    };
     int32_t states = 0, inputs = 0;
-    auto findState = [&](int32_t a, int32_t b) {
-        for (int32_t j = 0; j < states; ++j)
-            if (plan->statePairs[2 * j] == a && plan->statePairs[2 * j + 1] == b)
-                return j;
-        return -1;
-    };
     auto addState = [&](int32_t a, int32_t b) {
-        const int32_t j = findState(a, b);
+        const int32_t j = FindState(plan, states, a, b);
         if (j >= 0 || states == csimMaxStates)
             return j;
         plan->statePairs[2 * states] = a;
         plan->statePairs[2 * states + 1] = b;
         return states++;
     };
-    auto findInput = [&](int32_t k) {
-        for (int32_t i = 0; i < inputs; ++i)
-            if (plan->stateInputs[i] == k)
-                return i;
-        return -1;
-    };
     auto addInput = [&](int32_t k) {
-        const int32_t i = findInput(k);
+        const int32_t i = FindInput(plan, inputs, k);
         if (i >= 0 || inputs == csimMaxStateColumns)
             return i;
         plan->stateInputs[inputs] = k;
@@ -529,7 +612,7 @@ bool BuildStateSpace(CSimPlan* plan)
     };
     // A known entry (not ground, not an unknown, not an inductor slot) that
     // is read as an input.
-    auto known = [&](int32_t k) { return k > 0 && unknownOf[k] < 0 && slotOf(k) < 0; };
+    auto known = [&](int32_t k) { return k > 0 && unknownOf[k] < 0 && SlotOf(plan, k) < 0; };
     addInput(plan->inputIndex);
 
     // Each operation's column: a state, an input (numbered after the states
@@ -572,8 +655,8 @@ bool BuildStateSpace(CSimPlan* plan)
     auto usable = [&](int32_t k) {
         if (k <= 0 || unknownOf[k] >= 0)
             return true;
-        if (slotOf(k) >= 0)
-            return findState(k, -1) >= 0;
+        if (SlotOf(plan, k) >= 0)
+            return FindState(plan, states, k, -1) >= 0;
         return addInput(k) >= 0;
     };
     for (int32_t i = 0; i < plan->inductorCount; ++i)
@@ -581,7 +664,7 @@ bool BuildStateSpace(CSimPlan* plan)
         const CSimInductorOp& op = plan->inductors[i];
         if (addState(op.slot, -1) < 0)
             return false;
-        if (!usable(op.node1) || !usable(op.node2) || slotOf(op.node1) >= 0 || slotOf(op.node2) >= 0)
+        if (!usable(op.node1) || !usable(op.node2) || SlotOf(plan, op.node1) >= 0 || SlotOf(plan, op.node2) >= 0)
             return false;
     }
     for (int32_t j = 0; j < states; ++j)
@@ -600,31 +683,57 @@ bool BuildStateSpace(CSimPlan* plan)
     for (int32_t i = 0; i < plan->inductorCount; ++i)
     {
         plan->stateSlots[2 * i] = plan->inductors[i].slot;
-        plan->stateSlots[2 * i + 1] = findState(plan->inductors[i].slot, -1);
+        plan->stateSlots[2 * i + 1] = FindState(plan, states, plan->inductors[i].slot, -1);
     }
+    StateSpaceColumns(plan, columns);
+    *stateCount = states;
+    *inputCount = inputs;
+    return true;
+}
 
+// The numbers of the state-space form over its structure: the unknowns of
+// each column, then F and f. False when one is not finite.
+bool StateSpaceNumbers(CSimPlan* plan, int32_t states, int32_t inputs)
+{
+    const int32_t n = plan->n;
+    const int32_t* unknownOf = plan->vectorUnknown;
+    const int32_t columns = states + inputs + 1;
     // The unknowns of each column: its right side through the factors (rows
     // in the order the forward pass reads them, see BuildLinear).
+    // The products StateSpaceColumns leaves out are signed zeros.
     double* b = plan->scratch;
     for (int32_t c = 0; c < columns; ++c)
     {
         for (int32_t i = 0; i < n; ++i)
             b[i] = 0.0;
-        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
-            if (plan->opColumns[k] == c)
-                b[plan->rhsOps[k].row] += plan->rhsOps[k].set != 0 ? 1.0 : plan->rhsOps[k].c;
+        for (int32_t q = plan->columnOpStart[c]; q < plan->columnOpStart[c + 1]; ++q)
+        {
+            const CSimRhsOp& op = plan->rhsOps[plan->columnOps[q]];
+            b[op.row] += op.set != 0 ? 1.0 : op.c;
+        }
+        const int32_t* lRow = plan->columnLStart + (size_t) c * (n + 1);
         for (int32_t i = 0; i < n; ++i)
         {
+            if (lRow[i] == lRow[i + 1])
+                continue;
             double y = b[i];
-            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+            for (int32_t q = lRow[i]; q < lRow[i + 1]; ++q)
+            {
+                const int32_t t = plan->columnLTerms[q];
                 y -= plan->lValue2[2 * t] * b[plan->lColumn[t]];
+            }
             b[i] = y;
         }
-        for (int32_t i = n - 1; i >= 0; --i)
+        const int32_t* uStep = plan->columnUStart + (size_t) c * (n + 1);
+        for (int32_t step = 0; step < n; ++step)
         {
+            const int32_t i = n - 1 - step;
             double y = b[i];
-            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+            for (int32_t q = uStep[step]; q < uStep[step + 1]; ++q)
+            {
+                const int32_t t = plan->columnUTerms[q];
                 y -= plan->uValue2[2 * t] * b[plan->uColumn[t]];
+            }
             b[i] = y * plan->inverseDiagonal2[2 * i];
         }
         for (int32_t i = 0; i < n; ++i)
@@ -640,17 +749,17 @@ bool BuildStateSpace(CSimPlan* plan)
             return 0.0;
         if (unknownOf[k] >= 0)
             return plan->stateSolution[(size_t) unknownOf[k] * columns + c];
-        const int32_t slot = slotOf(k);
+        const int32_t slot = SlotOf(plan, k);
         if (slot < 0)
-            return c == states + findInput(k) ? 1.0 : 0.0;
+            return c == states + FindInput(plan, inputs, k) ? 1.0 : 0.0;
         const CSimInductorOp& op = plan->inductors[slot];
         const double end1 = op.node1 > 0 && unknownOf[op.node1] >= 0
                                 ? plan->stateSolution[(size_t) unknownOf[op.node1] * columns + c]
-                                : (op.node1 > 0 && c == states + findInput(op.node1) ? 1.0 : 0.0);
+                                : (op.node1 > 0 && c == states + FindInput(plan, inputs, op.node1) ? 1.0 : 0.0);
         const double end2 = op.node2 > 0 && unknownOf[op.node2] >= 0
                                 ? plan->stateSolution[(size_t) unknownOf[op.node2] * columns + c]
-                                : (op.node2 > 0 && c == states + findInput(op.node2) ? 1.0 : 0.0);
-        return (c == findState(k, -1) ? 1.0 : 0.0) + (end1 - end2) / op.denominator;
+                                : (op.node2 > 0 && c == states + FindInput(plan, inputs, op.node2) ? 1.0 : 0.0);
+        return (c == FindState(plan, states, k, -1) ? 1.0 : 0.0) + (end1 - end2) / op.denominator;
     };
     for (int32_t j = 0; j < states; ++j)
         for (int32_t c = 0; c < columns; ++c)
@@ -667,6 +776,20 @@ bool BuildStateSpace(CSimPlan* plan)
             return false;
         Duplicate(&plan->stateOutput2[2 * c], f);
     }
+    return true;
+}
+
+// The state-space form of a linear circuit: its structure, then its numbers;
+// false (stateCount 0) when either cannot be had.
+bool BuildStateSpace(CSimPlan* plan)
+{
+    plan->stateCount = 0;
+    plan->stateInputCount = 0;
+    plan->stateSlotCount = 0;
+    int32_t states = 0, inputs = 0;
+    plan->stateShaped = StateSpaceShape(plan, &states, &inputs) ? 1 : 0;
+    if (plan->stateShaped == 0 || !StateSpaceNumbers(plan, states, inputs))
+        return false;
     plan->stateCount = states;
     plan->stateInputCount = inputs;
     plan->stateSlotCount = plan->inductorCount;
@@ -1092,11 +1215,12 @@ bool CSimPlan::Current(const CSimPlan* plan, const CSim* sim)
     return k == plan->elementCount;
 }
 
-void CSimPlan::Build(CSimPlan* plan, CSim* sim)
+namespace
 {
-    Invalidate(plan);
-    if (plan->n != sim->unknowns || plan->m != sim->vectorSize)
-        return;
+// What every program reads: the values derived from, the unknowns' vector
+// indices, the input and output, the inductors.
+void DeriveCommon(CSimPlan* plan, const CSim* sim)
+{
     plan->sampleRate = sim->sampleRate;
     int32_t k = 0;
     for (const CSimElement* e = sim->elements->first; e != nullptr && k < plan->elementCount; e = e->next)
@@ -1116,6 +1240,55 @@ void CSimPlan::Build(CSimPlan* plan, CSim* sim)
         if (e->type == csimInductor)
             plan->inductors[plan->inductorCount++] = { e->auxRec->vectorIndex, e->node1Rec->vectorIndex,
                                                        e->node2Rec->vectorIndex, fs * e->value };
+}
+
+// The shape of a linear circuit's programs: the right-side operations
+// without their factors, the set operations and the factors' pattern: into
+// shape, or held against it (the count written, or -1 when it differs).
+int32_t LinearShape(const CSimPlan* plan, int32_t* shape, bool compare)
+{
+    const int32_t n = plan->n;
+    int32_t count = 0;
+    bool same = true;
+    auto put = [&](int32_t x) {
+        if (compare)
+            same = same && shape[count] == x;
+        else
+            shape[count] = x;
+        ++count;
+    };
+    put(plan->rhsOpCount);
+    put(plan->setOpCount);
+    for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+    {
+        const CSimRhsOp& op = plan->rhsOps[k];
+        put(op.row);
+        put(op.a);
+        put(op.b);
+        put(op.set);
+    }
+    for (int32_t k = 0; k < plan->setOpCount; ++k)
+        put(plan->setOps[k]);
+    for (int32_t i = 0; i <= n; ++i)
+    {
+        put(plan->lStart[i]);
+        put(plan->uStart[i]);
+    }
+    for (int32_t t = 0; t < plan->lStart[n]; ++t)
+        put(plan->lColumn[t]);
+    for (int32_t t = 0; t < plan->uStart[n]; ++t)
+        put(plan->uColumn[t]);
+    return same ? count : -1;
+}
+} // namespace
+
+void CSimPlan::Build(CSimPlan* plan, CSim* sim)
+{
+    Invalidate(plan);
+    plan->rebuildable = 0;
+    if (plan->n != sim->unknowns || plan->m != sim->vectorSize)
+        return;
+    DeriveCommon(plan, sim);
     plan->linearRun1 = nullptr;
     plan->linearRun2 = nullptr;
     if (sim->nonlinear == 0)
@@ -1135,6 +1308,11 @@ void CSimPlan::Build(CSimPlan* plan, CSim* sim)
                 plan->linearRun2 = csimLinearKernels[k].run2;
                 break;
             }
+        if (plan->linearReady != 0)
+        {
+            LinearShape(plan, plan->shape, false);
+            plan->rebuildable = 1;
+        }
     }
     else if (sim->precomputed != 0)
     {
@@ -1151,6 +1329,22 @@ void CSimPlan::Build(CSimPlan* plan, CSim* sim)
     }
 }
 
+bool CSimPlan::Rebuild(CSimPlan* plan, CSim* sim, const CSimLuReplay* factors)
+{
+    Invalidate(plan);
+    if (plan->rebuildable == 0 || sim->nonlinear != 0 || plan->n != sim->unknowns || plan->m != sim->vectorSize)
+        return false;
+    DeriveCommon(plan, sim);
+    // The shape must come out as the last Build derived it: then the state-
+    // space structure and the compiled runs it chose hold as they are.
+    if (!BuildLinear(plan, sim, factors) || LinearShape(plan, plan->shape, true) < 0)
+        return false;
+    if (plan->stateShaped != 0
+        && (plan->stateCount == 0 || !StateSpaceNumbers(plan, plan->stateCount, plan->stateInputCount)))
+        return false;
+    plan->linearReady = 1;
+    return true;
+}
 
 int32_t CSimLearnProgram(CSimPlan* plan, CSim* sim, int32_t channel)
 {

@@ -55,6 +55,7 @@
 struct CSim;
 struct CSimPlan;
 struct CSimNewtonProgram;
+struct CSimLuReplay;
 struct SplineTable;
 
 /** A compiled linear run (CSimKernel.h) for one- or two-lane groups. */
@@ -219,6 +220,10 @@ struct CSimPlan
 {
     int32_t linearReady; // the linear programs match the present preparation
     int32_t newtonReady; // the Newton programs match the present preparation
+    int32_t rebuildable; // the last Build derived a linear circuit's programs: shape holds their
+                         // shape, for CSimPlan::Rebuild
+    int32_t* shape;      // the right-side operations without factors, the setOps and the factors'
+                         // pattern, as the last Build derived them
 
     // Sizes and capacities (fixed at CSimPlan::New).
     int32_t n, m, elementCount;
@@ -255,6 +260,7 @@ struct CSimPlan
 
     // Linear, state-space form (see the top of this file); stateCount 0 when
     // the circuit has none. Columns are the states, the inputs, then 1.
+    int32_t stateShaped;         // the structure of the state-space form was found (its numbers may not)
     int32_t stateCount;          // ns
     int32_t stateInputCount;     // known entries of the state read per sample, the input node's first
     int32_t* statePairs;         // 2 ns: vector indices (a, b) of z_j = Vp[a] - Vp[b]; b -1 for z_j = Vp[a]
@@ -266,6 +272,15 @@ struct CSimPlan
     int32_t* stateSlots;         // 2 per inductor (plan->inductors order): vector index, state
     CSimLinearRunFn stateRun1;   // the state-space run for one and two lanes, or null
     CSimLinearRunFn stateRun2;
+    // Its derivation per column (StateSpaceColumns): the right-side operations
+    // of each column, and the products of each row's substitutions that can
+    // be nonzero there (indices into lColumn and uColumn).
+    int32_t* columnOpStart; // columns + 1
+    int32_t* columnOps;
+    int32_t* columnLStart;  // columns x (n + 1): row i's forward terms from [i] to [i + 1]
+    int32_t* columnLTerms;
+    int32_t* columnUStart;  // columns x (n + 1): the back pass's step s (row n - 1 - s) from [s] to [s + 1]
+    int32_t* columnUTerms;
 
     // Newton: what does not depend on the pivot order.
     double* constantRhs2; // n, twice
@@ -325,6 +340,13 @@ struct CSimPlan
     static void Invalidate(CSimPlan* plan);
     /** Derives the programs after a successful CSim::Prepare. */
     static void Build(CSimPlan* plan, CSim* sim);
+    /** Derives again the numbers of a linear circuit's programs, after a
+        preparation that kept their structure (the same pivot order and
+        element lists), in the operations Build performs; factors names the
+        entries of the factors that can be nonzero (CSimRefresh.h). False
+        when the last Build derived none or the shape would come out
+        otherwise, and Build must run. */
+    static bool Rebuild(CSimPlan* plan, CSim* sim, const CSimLuReplay* factors);
 
     /** The programs match the simulator's present sample rate and element
         values (a walk over the element list). */
@@ -344,6 +366,10 @@ struct CSimPlan
 /** One linear sample of a channel whose V(input) is set: right-side stamp,
     substitution, unknowns into the state. */
 void CSimReferenceLinearSample(CSim* sim, int32_t channel);
+/** The linear operating point from the factored operating-point matrix and
+    its right side: substitution, the solution into channel 0's state, the
+    inductor currents of channel 0. */
+void CSimLinearOperatingPointSolution(CSim* sim);
 /** One Newton iteration of a channel from sim->rhs (the sample's right side):
     constant matrix, tube stamps at the present state, factorisation and
     substitution; the solution in sim->rhs. False when the matrix is singular. */

@@ -229,8 +229,10 @@ CSIM_INLINE V TreeSum(const V* p)
 
 /** A linear circuit's samples from its state-space form (CSimPlan.h), NC
     columns: z' = F v and y = f v with v = [z; inputs; 1], the node voltages
-    of the last sample into the state at the end. */
-template <int32_t NC, int L>
+    of the last sample into the state at the end. OneInput: the input node is
+    the only input, so the NC - 2 states are known here and their rows are
+    unrolled. */
+template <int32_t NC, int L, bool OneInput>
 void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* const* in, double* const* out,
               int32_t count)
 {
@@ -244,7 +246,9 @@ void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* 
     const double* F = plan->stateMatrix2;
     const double* f = plan->stateOutput2;
     double lane[L];
-    V v[NC], last[NC];
+    // Two vectors of columns taking turns: a sample reads one and writes
+    // the next states into the other, which the next sample reads.
+    V va[NC], vb[NC];
     // The states from the previous state: between calls the state is the
     // circuit's whole memory.
     for (int32_t j = 0; j < ns; ++j)
@@ -255,76 +259,87 @@ void StateRun(CSimPlan* plan, CSim* sim, const int32_t* channels, const double* 
             const double* vp = sim->previousState[channels[l]];
             lane[l] = b >= 0 ? vp[a] - vp[b] : vp[a];
         }
-        v[j] = LN::Load(lane);
+        va[j] = LN::Load(lane);
     }
     for (int32_t i = 1; i < plan->stateInputCount; ++i)
     {
         for (int32_t l = 0; l < L; ++l)
             lane[l] = sim->state[channels[l]][plan->stateInputs[i]];
-        v[first + i] = LN::Load(lane);
+        va[first + i] = LN::Load(lane);
     }
-    v[NC - 1] = LN::Splat(1.0);
-    for (int32_t s = 0; s < count; ++s)
-    {
+    va[NC - 1] = LN::Splat(1.0);
+    for (int32_t c = ns; c < NC; ++c)
+        vb[c] = va[c];
+    auto sample = [&](V* v, V* next, int32_t s) CSIM_LAMBDA_INLINE {
         for (int32_t l = 0; l < L; ++l)
             lane[l] = in[channels[l]][s];
         v[first] = LN::Load(lane);
-        V p[NC], z[NC];
+        V p[NC];
         CSimUnroll<0, NC>([&](auto c) { p[c] = O::Pair(f, c) * v[c]; });
         LN::Store(lane, TreeSum<0, NC>(p));
         for (int32_t l = 0; l < L; ++l)
             out[channels[l]][s] = lane[l];
-        for (int32_t j = 0; j < ns; ++j)
-        {
+        auto state = [&](int32_t j) CSIM_LAMBDA_INLINE {
             const double* row = F + (size_t) 2 * j * NC;
             CSimUnroll<0, NC>([&](auto c) { p[c] = O::Pair(row, c) * v[c]; });
-            z[j] = TreeSum<0, NC>(p);
-        }
-        CSimUnroll<0, NC>([&](auto c) { last[c] = v[c]; });
-        for (int32_t j = 0; j < ns; ++j)
-            v[j] = z[j];
+            next[j] = TreeSum<0, NC>(p);
+        };
+        if constexpr (OneInput)
+            CSimUnroll<0, NC - 2>([&](auto j) { state(j); });
+        else
+            for (int32_t j = 0; j < ns; ++j)
+                state(j);
+    };
+    int32_t s = 0;
+    for (; s + 1 < count; s += 2)
+    {
+        sample(va, vb, s);
+        sample(vb, va, s + 1);
     }
+    if (s < count)
+        sample(va, vb, s);
+    const V* last = count % 2 == 0 ? vb : va; // the columns of the last sample
     // The last sample's node voltages, its input and the inductor currents
     // after it: the state and the previous state of every lane's channel. The
     // node voltages come from the right side and the substitutions, as the
-    // per-sample kernels solve them, not from the explicit inverse.
+    // per-sample kernels solve them, not from the explicit inverse; the lanes
+    // go through them together.
     const int32_t n = plan->n;
-    double* b = plan->rhs;
+    double* b = plan->rhs; // n entries of L lanes
+    const V zero = LN::Splat(0.0);
+    for (int32_t i = 0; i < n; ++i)
+        O::St(b, i, zero);
+    for (int32_t k = 0; k < plan->rhsOpCount; ++k)
+    {
+        const CSimRhsOp& op = plan->rhsOps[k];
+        const int32_t c = plan->opColumns[k];
+        const V value = c >= 0 ? last[c] : zero;
+        O::St(b, op.row, op.set != 0 ? value : O::Ld(b, op.row) + LN::Splat(op.c) * value);
+    }
+    for (int32_t i = 0; i < n; ++i)
+    {
+        V y = O::Ld(b, i);
+        for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
+            y = y - O::Pair(plan->lValue2, t) * O::Ld(b, plan->lColumn[t]);
+        O::St(b, i, y);
+    }
+    for (int32_t i = n - 1; i >= 0; --i)
+    {
+        V y = O::Ld(b, i);
+        for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
+            y = y - O::Pair(plan->uValue2, t) * O::Ld(b, plan->uColumn[t]);
+        O::St(b, i, y * O::Pair(plan->inverseDiagonal2, i));
+    }
     for (int32_t l = 0; l < L; ++l)
     {
         double* x = sim->state[channels[l]];
-        double column[NC];
-        CSimUnroll<0, NC>([&](auto c) { column[c] = LN::Get(last[c], l); });
-        for (int32_t i = 0; i < n; ++i)
-            b[i] = 0.0;
-        for (int32_t k = 0; k < plan->rhsOpCount; ++k)
-        {
-            const CSimRhsOp& op = plan->rhsOps[k];
-            const int32_t c = plan->opColumns[k];
-            const double value = c >= 0 ? column[c] : 0.0;
-            b[op.row] = op.set != 0 ? value : b[op.row] + op.c * value;
-        }
-        for (int32_t i = 0; i < n; ++i)
-        {
-            double y = b[i];
-            for (int32_t t = plan->lStart[i]; t < plan->lStart[i + 1]; ++t)
-                y = y - plan->lValue2[2 * t] * b[plan->lColumn[t]];
-            b[i] = y;
-        }
-        for (int32_t i = n - 1; i >= 0; --i)
-        {
-            double y = b[i];
-            for (int32_t t = plan->uStart[i]; t < plan->uStart[i + 1]; ++t)
-                y = y - plan->uValue2[2 * t] * b[plan->uColumn[t]];
-            b[i] = y * plan->inverseDiagonal2[2 * i];
-        }
         for (int32_t k = 0; k < n; ++k)
-            x[plan->unknownVector[k]] = b[k];
-        x[plan->inputIndex] = column[first];
+            x[plan->unknownVector[k]] = b[(size_t) k * L + l];
+        x[plan->inputIndex] = LN::Get(last[first], l);
         for (int32_t i = 0; i < plan->inductorCount; ++i)
         {
             const CSimInductorOp& op = plan->inductors[i];
-            x[op.slot] = column[plan->stateSlots[2 * i + 1]] + (x[op.node1] - x[op.node2]) / op.denominator;
+            x[op.slot] = LN::Get(last[plan->stateSlots[2 * i + 1]], l) + (x[op.node1] - x[op.node2]) / op.denominator;
         }
         CopyVector(sim->previousState[channels[l]], x, m);
     }
@@ -344,9 +359,18 @@ bool StateRunFits(const CSimPlan* plan, const CSim* sim, const int32_t* channels
     bool fits = true;
     for (int32_t l = 0; l < lanes; ++l)
     {
+        // Every sample tested, two at a time and without a branch each (a
+        // NaN fails too).
+        using LN = Lanes<2>;
         const double* x = in[channels[l]];
-        for (int32_t s = 0; s < count; ++s)
-            fits = fits && std::fabs(x[s]) <= largest;
+        const LN::V limit = LN::Splat(largest);
+        int inputs = 3;
+        int32_t s = 0;
+        for (; s + 1 < count; s += 2)
+            inputs &= LN::NotAbove(LN::Abs(LN::Load(x + s)), limit);
+        if (s < count && !(std::fabs(x[s]) <= largest))
+            inputs = 0;
+        fits = fits && inputs == 3;
         const double* v = sim->state[channels[l]];
         const double* vp = sim->previousState[channels[l]];
         for (int32_t j = 0; j < plan->stateCount; ++j)
@@ -362,16 +386,18 @@ bool StateRunFits(const CSimPlan* plan, const CSim* sim, const int32_t* channels
 }
 
 template <int32_t NC>
-constexpr CSimLinearRunFn StateRunOf(int32_t lanes)
+constexpr CSimLinearRunFn StateRunOf(int32_t lanes, bool oneInput)
 {
-    return lanes == 1 ? &StateRun<NC, 1> : &StateRun<NC, 2>;
+    if (oneInput)
+        return lanes == 1 ? &StateRun<NC, 1, true> : &StateRun<NC, 2, true>;
+    return lanes == 1 ? &StateRun<NC, 1, false> : &StateRun<NC, 2, false>;
 }
 
 template <int32_t... C>
-CSimLinearRunFn StateRunIn(int32_t columns, int32_t lanes, std::integer_sequence<int32_t, C...>)
+CSimLinearRunFn StateRunIn(int32_t columns, int32_t lanes, bool oneInput, std::integer_sequence<int32_t, C...>)
 {
     CSimLinearRunFn run = nullptr;
-    ((run = columns == C + 2 ? StateRunOf<C + 2>(lanes) : run), ...);
+    ((run = columns == C + 2 ? StateRunOf<C + 2>(lanes, oneInput) : run), ...);
     return run;
 }
 } // namespace
@@ -381,7 +407,7 @@ CSimLinearRunFn CSimStateRunFor(int32_t states, int32_t inputs, int32_t lanes)
     const int32_t columns = states + inputs + 1;
     if (states < 1 || inputs < 1 || columns > stateRunColumns || (lanes != 1 && lanes != 2))
         return nullptr;
-    return StateRunIn(columns, lanes, std::make_integer_sequence<int32_t, stateRunColumns - 1> {});
+    return StateRunIn(columns, lanes, inputs == 1, std::make_integer_sequence<int32_t, stateRunColumns - 1> {});
 }
 
 int CSimInterpretIterate1(CSimPlan* plan, const CSimNewtonProgram* prog, double* big)

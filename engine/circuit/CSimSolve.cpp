@@ -9,6 +9,7 @@
 #include "engine/circuit/CSim.h"
 
 #include "engine/circuit/CSimPlan.h"
+#include "engine/circuit/CSimRefresh.h"
 #include "engine/numerics/Matrix.h"
 
 #include <cmath>
@@ -75,12 +76,23 @@ int32_t CSim::SolveLinearOperatingPoint(CSim* sim)
 {
     float parity;
     StampDC(sim); // a zero resistor ends the pass; the rest goes on with what was stamped
+    // The structure for the value-only route of a later preparation.
+    CSimRefresh* refresh = sim->refresh;
+    if (refresh != nullptr)
+        CSimRefresh::RecordPattern(refresh, &refresh->dc, sim->matrix[0]);
     if (LuDecompose(sim->matrix, sim->unknowns, sim->pivots, &parity, sim->rowScales) == 0)
         return csimSingular;
+    if (refresh != nullptr)
+        CSimRefresh::RecordFactorisation(refresh, &refresh->dc, sim->pivots);
+    CSimLinearOperatingPointSolution(sim);
+    return csimOk;
+}
+
+void CSimLinearOperatingPointSolution(CSim* sim)
+{
     LuBackSubstitute(sim->matrix, sim->unknowns, sim->pivots, sim->rhs);
     WriteUnknowns(sim, sim->state[0], sim->rhs);
-    UpdateInductorCurrents(sim, 0);
-    return csimOk;
+    CSim::UpdateInductorCurrents(sim, 0);
 }
 
 int32_t CSim::SolveNonlinearDC(CSim* sim)

@@ -46,52 +46,57 @@ void ApplyConstantTo(const Ramp* ramp, const T* const* in, T* const* out, uint64
 }
 
 template <typename Ramp, typename T>
+void RampGains(Ramp* ramp, T* gains, uint64_t n)
+{
+    uint64_t m = 0;
+    if (ramp->remaining > 0)
+    {
+        // The gain the ramp stands at, then one step added (or, in dB,
+        // multiplied) per sample, in T.
+        m = ramp->remaining < n ? ramp->remaining : n;
+        const T step = ramp->step;
+        const bool inDb = ramp->inDb != 0;
+        T g = ramp->gain;
+        for (uint64_t i = 0; i < m; ++i)
+        {
+            gains[i] = g;
+            g = inDb ? g * step : g + step;
+        }
+        ramp->remaining -= m;
+        // The accumulated gain drifts from the target by rounding; the end
+        // of the ramp lands on the target itself.
+        ramp->gain = ramp->remaining == 0 ? ramp->target : g;
+    }
+    for (uint64_t i = m; i < n; ++i)
+        gains[i] = ramp->gain;
+}
+
+template <typename Ramp, typename T>
 void ProcessRamp(Ramp* ramp, const T* const* in, T* const* out, uint64_t n)
 {
-    if (ramp->remaining == 0)
-    {
-        ApplyConstantTo(ramp, in, out, n);
-        return;
-    }
-
+    // Every channel follows the same gains: they are worked out once per
+    // piece and applied to each channel; once the ramp has ended, one flat
+    // multiply.
+    constexpr uint64_t piece = 64;
     const int32_t channels = ChannelsOf(ramp->channels);
-    const uint64_t m = ramp->remaining < n ? ramp->remaining : n;
-    const T step = ramp->step;
-    const bool inDb = ramp->inDb != 0;
-    T reached = ramp->gain;
-    for (int32_t c = 0; c < channels; ++c)
+    T gains[piece];
+    uint64_t done = 0;
+    while (done < n && ramp->remaining > 0)
     {
-        // Every channel follows the same gains: the one the ramp stood at,
-        // then one step added (or, in dB, multiplied) per sample, in T.
-        const T* x = in[c];
-        T* y = out[c];
-        T g = ramp->gain;
-        if (inDb)
-            for (uint64_t i = 0; i < m; ++i)
-            {
-                y[i] = g * x[i];
-                g *= step;
-            }
-        else
-            for (uint64_t i = 0; i < m; ++i)
-            {
-                y[i] = g * x[i];
-                g += step;
-            }
-        reached = g;
-    }
-    if (channels < 1)
-        for (uint64_t i = 0; i < m; ++i)
-            reached = inDb ? reached * step : reached + step;
-
-    ramp->remaining -= m;
-    // The accumulated gain drifts from the target by rounding; the end of the
-    // ramp lands on the target itself.
-    ramp->gain = ramp->remaining == 0 ? ramp->target : reached;
-
-    if (m < n)
+        const uint64_t m = n - done < piece ? n - done : piece;
+        RampGains(ramp, gains, m);
         for (int32_t c = 0; c < channels; ++c)
-            Scale(in[c] + m, out[c] + m, ramp->gain, n - m);
+        {
+            const T* x = in[c] + done;
+            T* y = out[c] + done;
+            for (uint64_t i = 0; i < m; ++i)
+                y[i] = gains[i] * x[i];
+        }
+        done += m;
+    }
+    if (done < n)
+        for (int32_t c = 0; c < channels; ++c)
+            Scale(in[c] + done, out[c] + done, ramp->gain, n - done);
 }
 
 /** q ^ (1 / n) for q > 0. A power of two takes square roots, which round
@@ -184,6 +189,11 @@ void GainRampD::ApplyConstant(const GainRampD* ramp, const double* const* in, do
 void GainRampD::Process(GainRampD* ramp, const double* const* in, double* const* out, uint64_t n)
 {
     ProcessRamp(ramp, in, out, n);
+}
+
+void GainRampD::Gains(GainRampD* ramp, double* gains, uint64_t n)
+{
+    RampGains(ramp, gains, n);
 }
 
 void GainRampD::SetGain(GainRampD* ramp, double g)

@@ -66,6 +66,10 @@ struct GainRampD
 
     static void ApplyConstant(const GainRampD* ramp, const double* const* in, double* const* out, uint64_t n);
     static void Process(GainRampD* ramp, const double* const* in, double* const* out, uint64_t n);
+    /** The gains Process would apply to each of the next n samples, into
+        gains, the ramp advanced as Process advances it: a channel processed
+        as gains[i] * x[i] gets Process's bits. */
+    static void Gains(GainRampD* ramp, double* gains, uint64_t n);
     static void SetGain(GainRampD* ramp, double g);
     static void RampTo(GainRampD* ramp, double target, bool animate);
 };

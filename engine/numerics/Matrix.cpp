@@ -38,6 +38,16 @@ void CopyVector(double* destination, const double* source, int32_t n)
     std::memmove(destination, source, (size_t) n * sizeof(double));
 }
 
+void SwapVectors(double* a, double* b, int32_t n)
+{
+    for (int32_t k = 0; k < n; ++k)
+    {
+        const double t = a[k];
+        a[k] = b[k];
+        b[k] = t;
+    }
+}
+
 int32_t LuDecompose(double** a, int32_t n, int32_t* pivot, float* parity, double* scale)
 {
     *parity = 1.0f;
@@ -87,14 +97,7 @@ int32_t LuDecompose(double** a, int32_t n, int32_t* pivot, float* parity, double
         }
         if (imax != j)
         {
-            double* r1 = a[imax];
-            double* r2 = a[j];
-            for (int32_t k = 0; k < n; ++k)
-            {
-                const double t = r1[k];
-                r1[k] = r2[k];
-                r2[k] = t;
-            }
+            SwapVectors(a[imax], a[j], n);
             *parity = -*parity;
             scale[imax] = scale[j];
         }

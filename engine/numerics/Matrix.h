@@ -25,6 +25,9 @@ void FreeMatrix(double** a);
 /** Copies n doubles from source to destination; nothing for n <= 0. */
 void CopyVector(double* destination, const double* source, int32_t n);
 
+/** Exchanges the n entries of a and b (two rows of a matrix). */
+void SwapVectors(double* a, double* b, int32_t n);
+
 /** Factors a in place into L (unit diagonal, not stored) and U, with row
     exchanges chosen by the largest scaled magnitude (the later row on a tie).
     pivot (n entries) receives in entry j the row exchanged with row j in step

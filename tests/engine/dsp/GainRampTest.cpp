@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -313,4 +314,39 @@ TEST(GainRampInDb, GeometricLandsOnTargetAndFallsBackAtZero)
     EXPECT_EQ(ramp->inDb, 0);
     EXPECT_EQ(ramp->step, 1.0f / 256.0f);
     KaFree(ramp);
+}
+
+// The gains handed out one per sample are those Process applies, block by
+// block across the end of a ramp and after it, and the ramp moves on alike.
+TEST(GainRampD, GainsAreTheOnesProcessApplies)
+{
+    GainRampD* processed = NewGainRampD(1);
+    GainRampD* handed = NewGainRampD(1);
+    ASSERT_TRUE(processed != nullptr && handed != nullptr);
+    for (GainRampD* ramp : { processed, handed })
+    {
+        ramp->length = 100;
+        GainRampD::SetGain(ramp, 0.3);
+        GainRampD::RampTo(ramp, 1.7, true);
+    }
+    Signal<double> in(400);
+    for (const uint64_t block : { 37, 1, 64, 80, 64 })
+    {
+        SCOPED_TRACE(block);
+        std::vector<double> y(block), gains(block);
+        const double* x[1] = { in.left.data() };
+        double* out[1] = { y.data() };
+        GainRampD::Process(processed, x, out, block);
+        GainRampD::Gains(handed, gains.data(), block);
+        for (uint64_t i = 0; i < block; ++i)
+        {
+            const double z = gains[i] * in.left[i];
+            EXPECT_EQ(std::memcmp(&z, &y[i], sizeof z), 0) << i;
+        }
+        EXPECT_EQ(handed->remaining, processed->remaining);
+        EXPECT_EQ(handed->gain, processed->gain);
+    }
+    EXPECT_EQ(handed->gain, 1.7);
+    KaFree(processed);
+    KaFree(handed);
 }

@@ -4,6 +4,7 @@
 
 #include "engine/base/Alloc.h"
 #include "engine/circuit/CSim.h"
+#include "engine/circuit/CSimRefresh.h"
 #include "engine/dsp/GainRamp.h"
 #include "engine/numerics/BreakpointTable.h"
 #include "engine/tubepre/KaTubePreC.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -1152,14 +1154,20 @@ TEST(TubePreFxTest, StatisticsCountOnlyTheSamplesThatEndUnconverged)
 }
 
 // Everything the audio path needs is allocated with the effect: processing,
-// every switch and cross-fade, hard-driven noise and the recovery from a
-// non-finite input allocate and free nothing.
+// every switch and cross-fade, automation that prepares the EQ circuit again
+// every few blocks, hard-driven noise and the recovery from a non-finite
+// input allocate and free nothing.
 TEST(TubePreFxTest, ProcessingAllocatesNothing)
 {
     static int64_t calls = 0;
     Effect e(2);
     std::vector<std::vector<float>> buf = Guitar(2, 512);
-    auto process = [&] {
+    // Every allocation and release counted while on.
+    auto count = [](bool on) {
+        KaMallocHook = nullptr;
+        KaFreeHook = nullptr;
+        if (!on)
+            return;
         KaMallocHook = [](size_t size) -> void* {
             ++calls;
             return std::malloc(size);
@@ -1168,10 +1176,12 @@ TEST(TubePreFxTest, ProcessingAllocatesNothing)
             ++calls;
             std::free(block);
         };
+    };
+    auto process = [&] {
+        count(true);
         for (size_t pos = 0; pos < 512; pos += 128)
             e.Process(buf, pos, 128);
-        KaMallocHook = nullptr;
-        KaFreeHook = nullptr;
+        count(false);
     };
     struct Change
     {
@@ -1187,6 +1197,22 @@ TEST(TubePreFxTest, ProcessingAllocatesNothing)
         process();
         process();
     }
+    // Automation: Drive and every band moved before each block of 64, so
+    // that the EQ circuit is prepared again (by the value-only route and,
+    // where a pivot order is new, the full path) while the drive ramps.
+    auto replays = [&] { return e.Fx()->eqPair->simA->refresh->replays + e.Fx()->eqPair->simB->refresh->replays; };
+    const int32_t replaysBefore = replays();
+    count(true);
+    for (int32_t step = 0; step < 64; ++step)
+    {
+        const float x = std::sin(0.37f * (float) step);
+        e.Rec(1).SetValue(5.0f + 5.0f * x);
+        for (int32_t band : { 3, 4, 5 })
+            e.Rec(band).SetValue(step % 9 == 4 ? -12.0f : 12.0f * std::sin(0.21f * (float) (step * band)));
+        e.Process(buf, (size_t) (step % 8) * 64, 64);
+    }
+    count(false);
+    EXPECT_GT(replays(), replaysBefore + 8);
     const std::vector<float> noise = GaussianNoise(512, 1.0, 7u);
     for (size_t c = 0; c < 2; ++c)
         buf[c] = noise;
@@ -1194,4 +1220,46 @@ TEST(TubePreFxTest, ProcessingAllocatesNothing)
     process();
     process();
     EXPECT_EQ(calls, 0);
+}
+
+// Bands and Drive automated every block of 64 (or 32 in mono): the EQ
+// circuit's preparations by the value-only route sound exactly as the full
+// ones, sample for sample and bit for bit.
+TEST(TubePreFxTest, AutomatedBandsSoundTheSameThroughTheValueOnlyPreparation)
+{
+    struct Case
+    {
+        int32_t channels;
+        size_t block;
+    } cases[] = { { 2, 64 }, { 1, 32 } };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.channels);
+        Effect fast(c.channels), full(c.channels);
+        ASSERT_TRUE(fast.created && full.created);
+        const CSimPair* fastEq = fast.Fx()->eqPair;
+        const CSimPair* fullEq = full.Fx()->eqPair;
+        auto replays = [](const CSimPair* pair) { return pair->simA->refresh->replays + pair->simB->refresh->replays; };
+        for (CSim* sim : { fullEq->simA, fullEq->simB })
+            sim->refreshValues = 0;
+        const int32_t fastBefore = replays(fastEq), fullBefore = replays(fullEq);
+        std::vector<std::vector<float>> a = Guitar((size_t) c.channels, 24000), b = a;
+        for (size_t pos = 0, step = 0; pos < a[0].size(); pos += c.block, ++step)
+        {
+            const float x = (float) step;
+            for (Effect* e : { &fast, &full })
+            {
+                e->Rec(1).SetValue(5.0f + 4.0f * std::sin(0.05f * x));
+                e->Rec(5).SetValue(step % 50 < 25 ? 12.0f * std::cos(0.03f * x) : (step % 2 == 0 ? 12.0f : -12.0f));
+                e->Rec(3).SetValue(10.0f * std::sin(0.011f * x));
+                e->Rec(4).SetValue(step % 7 == 3 ? 11.0f : -4.0f);
+            }
+            fast.Process(a, pos, c.block);
+            full.Process(b, pos, c.block);
+        }
+        for (int32_t ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ(std::memcmp(a[ch].data(), b[ch].data(), a[ch].size() * sizeof(float)), 0) << "channel " << ch;
+        EXPECT_GT(replays(fastEq) - fastBefore, 50);
+        EXPECT_EQ(replays(fullEq), fullBefore);
+    }
 }
