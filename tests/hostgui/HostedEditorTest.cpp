@@ -31,10 +31,9 @@ juce::String pathOf(Format f)
 const juce::Rectangle<int> windowArea(0, 0, 728, 300);
 
 /** The largest channel difference between the screen's pixels in area and
-    the in-process drawing of the window at default settings. */
-int differenceFromTheReference(juce::Rectangle<int> area)
+    ref, the in-process drawing of the window at default settings. */
+int differenceFromTheReference(const juce::Image& ref, juce::Rectangle<int> area)
 {
-    const juce::Image ref = juce::ImageFileFormat::loadFrom(juce::File(ORVESSA_SNAPSHOT_DIR).getChildFile("window.png"));
     const juce::Image shot = X11Screen::capture(area);
     if (!ref.isValid() || !shot.isValid() || ref.getWidth() != shot.getWidth() || ref.getHeight() != shot.getHeight())
         return 256;
@@ -124,11 +123,22 @@ struct HostedEditor : testing::TestWithParam<Format>
     }
 
     /** Whether the screen shows the window at its place within a few levels,
-        waiting for it to finish drawing. */
+        waiting for it to finish drawing and for the meter's needle to come
+        to rest. After audio has run, the needle falls from the audio's level
+        by one step per tick of the meter's 50 ms timer: about 50 ticks. The
+        screen is compared only every 100 ms, so that the comparing (slow in
+        a Debug build) leaves the message thread free for those ticks. */
     static bool showsTheWindow(juce::Point<int> topLeft = {})
     {
-        int worst = 256;
-        guitest::pumpUntil([&] { return (worst = differenceFromTheReference(windowArea + topLeft)) <= 3; }, 5000);
+        const juce::Image ref =
+            juce::ImageFileFormat::loadFrom(juce::File(ORVESSA_SNAPSHOT_DIR).getChildFile("window.png"));
+        const auto end = juce::Time::getMillisecondCounter() + 15000;
+        int worst = differenceFromTheReference(ref, windowArea + topLeft);
+        while (worst > 3 && juce::Time::getMillisecondCounter() < end)
+        {
+            guitest::pump(100);
+            worst = differenceFromTheReference(ref, windowArea + topLeft);
+        }
         return worst <= 3;
     }
 };

@@ -81,7 +81,11 @@ TEST_F(UserPresetsProcessesTest, TwoProcessesSavingAtOnceKeepEveryPreset)
     for (int i = 1; i <= 50; ++i)
         here.mgr.saveAsUserPreset(("Here " + std::to_string(i)).c_str());
     EXPECT_TRUE(other.process.waitForProcessToFinish(60000));
-    EXPECT_EQ(other.process.readAllProcessOutput().trim(), "saved 50");
+    // Its report is its last line: a Debug build's JUCE greets with its
+    // version first, and would report a failed assertion of its own.
+    const juce::String output = other.process.readAllProcessOutput().trim();
+    EXPECT_EQ(output.fromLastOccurrenceOf("\n", false, false).trim(), "saved 50") << output;
+    EXPECT_FALSE(output.contains("JUCE Assertion failure")) << output;
 
     const PresetsOnDisk disk = presetsOnDisk(userFile());
     const std::vector<std::string>& names = disk.names;
