@@ -473,7 +473,7 @@ void KaPluginMenuBar::exportPresets(std::function<void()> done)
 
 void KaPluginMenuBar::tellAboutImport(const juce::File& file, const PresetFileRead& read)
 {
-    const juce::String quoted = "\"" + file.getFullPathName() + "\"";
+    const juce::String quoted = QuotedPath(file);
     if (read.status == PresetFileRead::Status::unreadable)
         showFileErrorAlert(editor, "Presets not imported",
                            "No presets were imported: " + quoted + " cannot be read (" + read.problem + ").");

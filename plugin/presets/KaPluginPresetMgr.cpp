@@ -26,11 +26,6 @@ Preset* newBankRecord(const ProductDescriptor& product, const char* name)
 // How long a write waits for another process's write of the user presets
 // file (each holds the lock for the few milliseconds of one write).
 constexpr int lockTimeoutMs = 5000;
-
-juce::String quoted(const juce::File& file)
-{
-    return "\"" + file.getFullPathName() + "\"";
-}
 } // namespace
 
 const PresetConversion* const KaPluginPresetMgr::presetConversions = nullptr;
@@ -192,8 +187,8 @@ bool KaPluginPresetMgr::keepDamagedFile(const juce::File& file, const juce::Stri
                             "as %s failed (%s)%s",
                        file.getFullPathName().toRawUTF8(), problem.toRawUTF8(), backup.getFullPathName().toRawUTF8(),
                        failure.toRawUTF8(), earlierBackup ? "; the earlier backup is kept as it was" : "");
-        why = quoted(file) + " could not be read to its end (" + problem + "), and it could not be kept as " +
-              quoted(backup) + " (" + failure + "), so it is not rewritten";
+        why = QuotedPath(file) + " could not be read to its end (" + problem + "), and it could not be kept as " +
+              QuotedPath(backup) + " (" + failure + "), so it is not rewritten";
         return false;
     }
     if (KaLogOn(kaLogError))
@@ -214,7 +209,7 @@ bool KaPluginPresetMgr::writeMergedUserPresets(const KaPresetMgr* changedList,
         if (KaLogOn(kaLogError))
             KaLogError(tag, "preset file %s is not rewritten: another process kept its lock for %d ms", path,
                        lockTimeoutMs);
-        why = quoted(file) + " is being written by another program";
+        why = QuotedPath(file) + " is being written by another program";
         return false;
     }
     struct Unlock
@@ -229,7 +224,7 @@ bool KaPluginPresetMgr::writeMergedUserPresets(const KaPresetMgr* changedList,
         if (KaLogOn(kaLogError))
             KaLogError(tag, "preset file %s is not rewritten: it cannot be read (%s)", path,
                        disk.problem.toRawUTF8());
-        why = quoted(file) + " cannot be read (" + disk.problem +
+        why = QuotedPath(file) + " cannot be read (" + disk.problem +
               "), so it is not rewritten: that would lose the presets it holds";
         return false;
     }
@@ -244,20 +239,10 @@ bool KaPluginPresetMgr::writeMergedUserPresets(const KaPresetMgr* changedList,
 
     // The file's presets by list, as reading them into the lists would place them.
     std::map<const KaPresetMgr*, juce::Array<Preset*>> onDisk;
-    for (Preset* record = disk.first; record != nullptr;)
-    {
-        Preset* next = record->next;
-        record->next = nullptr;
-        record = converted(record);
-        KaPresetMgr* list = listFor(record);
-        if (list != nullptr)
-            record = list->widened(record);
-        if (list != nullptr && record != nullptr)
-            onDisk[list].add(record);
-        else
-            FreePreset(record);
-        record = next;
-    }
+    takeByList(disk.first, [&onDisk](KaPresetMgr* list, Preset* record) {
+        if (Preset* whole = list->widened(record))
+            onDisk[list].add(whole);
+    });
     std::vector<std::pair<KaPresetMgr*, juce::Array<Preset*>>> merged;
     for (KaPresetMgr* list : lists)
         if (!list->sharesUserList)
@@ -301,7 +286,7 @@ bool KaPluginPresetMgr::writeMergedUserPresets(const KaPresetMgr* changedList,
     {
         if (KaLogOn(kaLogError))
             KaLogError(tag, "error writing preset file %s: %s; the old file is kept", path, failure.toRawUTF8());
-        why = quoted(file) + " could not be written (" + failure + "); it keeps the presets it held before";
+        why = QuotedPath(file) + " could not be written (" + failure + "); it keeps the presets it held before";
         return false;
     }
     rememberUserPresets();
@@ -323,10 +308,12 @@ bool KaPluginPresetMgr::writeUserPresets(const juce::String& path, juce::String*
                 list->writeUserPresets(out);
             return ferror(out) == 0;
         }, failure);
-        if (!written && KaLogOn(kaLogError))
-            KaLogError(tag, "error writing preset file %s: %s", path.toRawUTF8(), failure.toRawUTF8());
         if (!written)
-            failure = quoted(juce::File(path)) + " could not be written (" + failure + ")";
+        {
+            if (KaLogOn(kaLogError))
+                KaLogError(tag, "error writing preset file %s: %s", path.toRawUTF8(), failure.toRawUTF8());
+            failure = QuotedPath(juce::File(path)) + " could not be written (" + failure + ")";
+        }
     }
     if (why != nullptr)
         *why = failure;
@@ -380,6 +367,21 @@ KaPresetMgr* KaPluginPresetMgr::listFor(const Preset* record) const
     return nullptr;
 }
 
+void KaPluginPresetMgr::takeByList(Preset* first, const std::function<void(KaPresetMgr*, Preset*)>& take) const
+{
+    for (Preset* record = first; record != nullptr;)
+    {
+        Preset* next = record->next;
+        record->next = nullptr;
+        record = converted(record);
+        if (KaPresetMgr* list = listFor(record))
+            take(list, record);
+        else
+            FreePreset(record);
+        record = next;
+    }
+}
+
 PresetFileRead KaPluginPresetMgr::readPresetFile(const juce::String& path)
 {
     PresetFileRead read = ReadPresetFile(juce::File(path));
@@ -389,22 +391,10 @@ PresetFileRead KaPluginPresetMgr::readPresetFile(const juce::String& path)
         KaLogError(tag, "error reading preset file %s:\n%s", path.toRawUTF8(), read.problem.toRawUTF8());
 
     int32_t added = 0;
-    for (Preset* record = read.first; record != nullptr;)
-    {
-        Preset* next = record->next;
-        record->next = nullptr;
-        record = converted(record);
-        if (KaPresetMgr* destination = listFor(record))
-        {
-            destination->addUserPreset(record, false);
-            ++added;
-        }
-        else
-        {
-            FreePreset(record);
-        }
-        record = next;
-    }
+    takeByList(read.first, [&added](KaPresetMgr* list, Preset* record) {
+        list->addUserPreset(record, false);
+        ++added;
+    });
     read.first = nullptr;
     read.count = added;
     refreshLists();

@@ -32,6 +32,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -178,6 +179,10 @@ private:
     static Preset* converted(Preset* record);
     /** The first list whose plug name is the record's, or null. */
     KaPresetMgr* listFor(const Preset* record) const;
+    /** Takes apart a chain that a read gave: each record, after the
+        conversion table, goes to take (which owns it from then on) with the
+        first list of its plug name; a record of no list is released. */
+    void takeByList(Preset* first, const std::function<void(KaPresetMgr* list, Preset* record)>& take) const;
     /** Remembers the lists' user presets as what the file now holds. */
     void rememberUserPresets();
     /** Tells the user in a message window of the editor. */

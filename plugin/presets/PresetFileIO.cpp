@@ -21,6 +21,11 @@ juce::String SystemErrorText(int error, const char* otherwise)
     return error != 0 ? juce::String::fromUTF8(strerror(error)) : juce::String(otherwise);
 }
 
+juce::String QuotedPath(const juce::File& file)
+{
+    return "\"" + file.getFullPathName() + "\"";
+}
+
 void FreePresetChain(Preset* first)
 {
     while (first != nullptr)

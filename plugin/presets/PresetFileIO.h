@@ -63,3 +63,6 @@ int32_t RemoveStaleTemporaryFiles(const juce::File& file);
 
 /** The C library's text for an errno value; otherwise when the value is 0. */
 juce::String SystemErrorText(int error, const char* otherwise);
+
+/** The file's full path in double quotes, as the messages about it name it. */
+juce::String QuotedPath(const juce::File& file);

@@ -2,8 +2,7 @@
 // What a preset file holds as the product's reader reads it: the presets'
 // names in file order, and whether the reader got to the file's end.
 
-#include "engine/platform/Platform.h"
-#include "plugin/presets/Preset.h"
+#include "plugin/presets/PresetFileIO.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,20 +18,10 @@ struct PresetsOnDisk
 inline PresetsOnDisk presetsOnDisk(const juce::File& file)
 {
     PresetsOnDisk found;
-    FILE* in = KaOpenFile(file.getFullPathName().toRawUTF8(), "r");
-    if (in == nullptr)
-        return found;
-    Preset* first = nullptr;
-    Preset* last = nullptr;
-    char message[kaPresetMessageSize];
-    found.complete = ReadPresets(in, &first, &last, message) != 0;
-    fclose(in);
-    while (first != nullptr)
-    {
-        Preset* next = first->next;
-        found.names.emplace_back(first->name);
-        FreePreset(first);
-        first = next;
-    }
+    const PresetFileRead read = ReadPresetFile(file);
+    found.complete = read.status == PresetFileRead::Status::complete;
+    for (const Preset* p = read.first; p != nullptr; p = p->next)
+        found.names.emplace_back(p->name);
+    FreePresetChain(read.first);
     return found;
 }
