@@ -284,6 +284,8 @@ void TubePreFx::UpdateGains(TubePreFx* fx)
         fx->moveFromDb = from;
         fx->moveLength = fx->driveGain->remaining;
         fx->moveRemaining = fx->moveLength;
+        // The output gain's own ramp stops where it stands; the pieces of
+        // ProcessOutputGain take over from there.
         GainRampF::SetGain(fx->outputGain, fx->outputGain->gain);
     }
     else if (!animate || fx->moveRemaining == 0)
